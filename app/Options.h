@@ -1,0 +1,50 @@
+#pragma once
+// Command-line options of the program, for both faces: the headless runner
+// and the window.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool version = false;
+    std::string script;
+    std::string journal;
+    std::filesystem::path dataDir;
+    std::filesystem::path assets;
+    std::string language;
+    int screenW = 1080;
+    int screenH = 1920;
+    std::optional<engine::Rect> safeArea;
+    uint64_t seed = 20261222;
+    std::string scene;
+    // Window options.
+    int windowW = 0;
+    int windowH = 0;
+    bool fullscreen = false;
+    bool mute = false;
+    long long quitAfterFrames = -1;
+    std::string quitOnScene;
+    bool verbose = false;
+};
+
+// Throws std::invalid_argument with a message for the player.
+Options ParseOptions(int argc, char** argv);
+std::string UsageText();
+
+// The device language, as the engine names it in English, from a locale
+// string such as "ja_JP.UTF-8" (empty or "C": English).
+std::string LanguageFromLocale(const std::string& locale);
+// The user's data folder for the game (XDG).
+std::filesystem::path DefaultDataDir();
+// The asset folder beside the program.
+std::filesystem::path DefaultAssetsDir();
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+// One run of the game: the engine on a platform backend, the SDK stand-ins,
+// the game's components, and the boot scene.
+
+#include <memory>
+
+#include "app/Options.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
+#include "runner/Runner.h"
+#include "sdk/standin/StandIns.h"
+
+namespace app {
+
+class Session {
+public:
+    // Uses the headless backend unless `platform` is given.
+    Session(const Options& options, engine::TraceSink* trace, engine::Platform* platform = nullptr);
+    ~Session();
+
+    engine::Engine& engine() { return *engine_; }
+    // Loads the boot scene (or the scene the options name).
+    void Boot();
+    runner::RunnerHooks RunnerHooks();
+
+private:
+    Options options_;
+    std::unique_ptr<engine::Platform> ownPlatform_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<sdk::StandInPush> push_;
+};
+
+}  // namespace app

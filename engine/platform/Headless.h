@@ -1,0 +1,27 @@
+#pragma once
+// The headless backend: no window, no audio device, no network. Sound keeps
+// its time silently; addresses to open are only traced by the engine.
+
+#include <cstdio>
+
+#include "engine/audio/Audio.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+class HeadlessPlatform final : public Platform {
+public:
+    // With `echoLog`, debug lines also go to standard error.
+    explicit HeadlessPlatform(bool echoLog = false) : echoLog_(echoLog) {}
+    void Log(std::string_view text) override {
+        if (echoLog_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    void OpenURL(const std::string&) override {}
+    AudioBackend& audio() override { return audio_; }
+
+private:
+    bool echoLog_ = false;
+    HeadlessAudio audio_;
+};
+
+}  // namespace engine

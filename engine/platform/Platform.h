@@ -1,0 +1,22 @@
+#pragma once
+// The seam between the engine and what it runs on. One implementation per
+// backend: the headless one (tests, automation) and the SDL2 window.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class AudioBackend;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Where debug log lines go besides the trace.
+    virtual void Log(std::string_view text) = 0;
+    // Hands an address to the system's opener.
+    virtual void OpenURL(const std::string& url) = 0;
+    virtual AudioBackend& audio() = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#include "engine/scene/Resources.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/Registry.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(Engine& engine, fs::path root) : engine_(engine), root_(std::move(root)) {}
+
+fs::path Resources::TemplateFile(const std::string& path) const { return root_ / (path + ".json"); }
+fs::path Resources::SceneFile(const std::string& name) const { return root_ / "Scenes" / (name + ".json"); }
+
+std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, const fs::path& file) {
+    const std::string fileName = path + ".sheet.json";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(fileName, "", "", "cannot be read");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (j.is_discarded()) throw SceneError(fileName, "", "", "is not valid JSON");
+    if (!j.is_object()) throw SceneError(fileName, "", "", "must hold an object");
+    auto sheet = std::make_unique<SpriteSheet>();
+    sheet->path = path;
+    auto need = [&](const nlohmann::json& obj, const char* key, const std::string& slice) -> const nlohmann::json& {
+        if (!obj.contains(key)) throw SceneError(fileName, slice, key, "is missing");
+        return obj[key];
+    };
+    const nlohmann::json& image = need(j, "image", "");
+    if (!image.is_string()) throw SceneError(fileName, "", "image", "must be a file name");
+    sheet->image = file.parent_path() / image.get<std::string>();
+    const nlohmann::json& w = need(j, "width", "");
+    const nlohmann::json& h = need(j, "height", "");
+    if (!w.is_number_integer() || !h.is_number_integer() || w.get<int>() <= 0 || h.get<int>() <= 0) {
+        throw SceneError(fileName, "", "width/height", "must be positive whole numbers");
+    }
+    sheet->width = w.get<int>();
+    sheet->height = h.get<int>();
+    const nlohmann::json& sprites = need(j, "sprites", "");
+    if (!sprites.is_array()) throw SceneError(fileName, "", "sprites", "must be an array");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const nlohmann::json& s = sprites[i];
+        const std::string where = "sprites[" + std::to_string(i) + "]";
+        if (!s.is_object()) throw SceneError(fileName, where, "", "must be an object");
+        const nlohmann::json& name = need(s, "name", where);
+        if (!name.is_string() || name.get<std::string>().empty()) throw SceneError(fileName, where, "name", "must be a name");
+        auto sp = std::make_unique<Sprite>();
+        // The key of a sprite is its name without folder part or extension.
+        std::string key = name.get<std::string>();
+        if (auto slash = key.find_last_of('/'); slash != std::string::npos) key = key.substr(slash + 1);
+        if (auto dot = key.find_last_of('.'); dot != std::string::npos && dot > 0) key = key.substr(0, dot);
+        sp->sheet = sheet.get();
+        sp->name = key;
+        int* dims[] = {&sp->x, &sp->y, &sp->w, &sp->h};
+        const char* keys[] = {"x", "y", "w", "h"};
+        for (int k = 0; k < 4; ++k) {
+            const nlohmann::json& v = need(s, keys[k], key);
+            if (!v.is_number_integer()) throw SceneError(fileName, key, keys[k], "must be a whole number");
+            *dims[k] = v.get<int>();
+        }
+        if (sp->w <= 0 || sp->h <= 0 || sp->x < 0 || sp->y < 0 || sp->x + sp->w > sheet->width ||
+            sp->y + sp->h > sheet->height) {
+            throw SceneError(fileName, key, "x/y/w/h", "lies outside the sheet image");
+        }
+        if (!seen.insert(key).second) throw SceneError(fileName, key, "name", "is given twice");
+        sheet->sprites.push_back(std::move(sp));
+    }
+    return sheet;
+}
+
+const SpriteSheet* Resources::LoadSheet(const std::string& path) {
+    if (auto it = sheets_.find(path); it != sheets_.end()) return it->second.get();
+    const fs::path file = root_ / (path + ".sheet.json");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        engine_.Log("Resources: no sprite sheet at \"" + path + "\"");
+        return nullptr;
+    }
+    auto sheet = ParseSheet(path, file);
+    const SpriteSheet* ptr = sheet.get();
+    sheets_[path] = std::move(sheet);
+    return ptr;
+}
+
+std::shared_ptr<const AudioClip> Resources::LoadClip(const std::string& path) {
+    if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = path.substr(path.find_last_of('/') + 1);
+    if (!ReadWavInfo(root_ / (path + ".wav"), *clip)) {
+        engine_.Log("Resources: no audio clip at \"" + path + "\"");
+        return nullptr;
+    }
+    clips_[path] = clip;
+    return clip;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// Resources by path inside the asset folder: sprite sheets, audio clips and
+// object templates. A missing resource yields none and one log line; a
+// malformed one is refused with a SceneError.
+//
+// Files on disk, for a resource path P:
+//   sprite sheet     P.sheet.json (slice index) beside the packed image
+//   audio clip       P.wav
+//   object template  P.json
+//   scene NAME       Scenes/NAME.json
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Engine;
+struct AudioClip;
+struct SpriteSheet;
+
+struct Sprite {
+    const SpriteSheet* sheet = nullptr;
+    std::string name;
+    // Pixel rectangle in the sheet image, origin top-left.
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+struct SpriteSheet {
+    std::string path;
+    std::filesystem::path image;
+    int width = 0;
+    int height = 0;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+};
+
+class Resources {
+public:
+    Resources(Engine& engine, std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    // Every sheet stays loaded for the run once it has been asked for.
+    const SpriteSheet* LoadSheet(const std::string& path);
+    std::shared_ptr<const AudioClip> LoadClip(const std::string& path);
+    std::filesystem::path TemplateFile(const std::string& path) const;
+    std::filesystem::path SceneFile(const std::string& name) const;
+
+    // Parses a sheet index; throws SceneError naming the file, slice and field.
+    static std::unique_ptr<SpriteSheet> ParseSheet(const std::string& path, const std::filesystem::path& file);
+
+private:
+    Engine& engine_;
+    std::filesystem::path root_;
+    std::map<std::string, std::unique_ptr<SpriteSheet>> sheets_;
+    std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
+};
+
+}  // namespace engine

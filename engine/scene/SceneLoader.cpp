@@ -1,0 +1,422 @@
+#include "engine/scene/SceneLoader.h"
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Resources.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxTemplateDepth = 16;
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name",     "active",     "position", "rotation",
+                                                        "scale",    "rect",       "components", "children",
+                                                        "template", "comment"};
+const std::set<std::string, std::less<>> kRectKeys = {"anchorMin", "anchorMax", "sizeDelta", "pivot"};
+
+class Builder final : public LoadContext {
+public:
+    Builder(Engine& engine, SceneLoader& loader, std::string file, int depth)
+        : engine_(engine), loader_(loader), file_(std::move(file)), depth_(depth) {}
+
+    std::vector<std::unique_ptr<GameObject>> BuildRoots(const nlohmann::json& objects) {
+        std::vector<std::unique_ptr<GameObject>> roots;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            field_ = "objects[" + std::to_string(i) + "]";
+            roots.push_back(BuildObject(objects[i], ""));
+        }
+        Finish();
+        return roots;
+    }
+
+    void ResolveLater(std::string path, std::function<void(GameObject*)> assign) override {
+        refs_.push_back({std::move(path), std::move(assign), objectPath_, field_});
+    }
+
+    void BindLater(const nlohmann::json& binding, std::function<void(std::function<void()>)> assign) override {
+        if (!binding.is_object()) Fail("a binding is {\"object\": path, \"component\": type, \"method\": name}");
+        for (auto it = binding.begin(); it != binding.end(); ++it) {
+            if (it.key() != "object" && it.key() != "component" && it.key() != "method") {
+                Fail("unknown key \"" + it.key() + "\" in a binding");
+            }
+        }
+        for (const char* k : {"object", "component", "method"}) {
+            if (!binding.contains(k) || !binding[k].is_string()) Fail(std::string("binding needs \"") + k + "\"");
+        }
+        binds_.push_back({binding["object"].get<std::string>(), binding["component"].get<std::string>(),
+                          binding["method"].get<std::string>(), std::move(assign), objectPath_, field_});
+    }
+
+    const Sprite* SpriteByRef(const std::string& ref) override {
+        const size_t colon = ref.rfind(':');
+        if (colon == std::string::npos) Fail("a sprite is \"SheetPath:name\", not \"" + ref + "\"");
+        const std::string path = ref.substr(0, colon);
+        const std::string name = ref.substr(colon + 1);
+        const SpriteSheet* sheet = engine_.resources().LoadSheet(path);
+        if (sheet == nullptr) Fail("no sprite sheet \"" + path + "\"");
+        for (const auto& s : sheet->sprites) {
+            if (s->name == name) return s.get();
+        }
+        Fail("sprite sheet \"" + path + "\" has no sprite \"" + name + "\"");
+    }
+
+    [[noreturn]] void Fail(const std::string& reason) override { throw SceneError(file_, objectPath_, field_, reason); }
+
+private:
+    struct Ref {
+        std::string path;
+        std::function<void(GameObject*)> assign;
+        std::string objectPath;
+        std::string field;
+    };
+    struct Bind {
+        std::string object;
+        std::string component;
+        std::string method;
+        std::function<void(std::function<void()>)> assign;
+        std::string objectPath;
+        std::string field;
+    };
+
+    void ApplyTransform(const nlohmann::json& j, GameObject& o) {
+        const std::string base = field_;
+        Transform& t = o.transform();
+        if (j.contains("position")) {
+            field_ = "position";
+            t.localPosition = ReadVec3(j["position"], *this);
+        }
+        if (j.contains("rotation")) {
+            field_ = "rotation";
+            t.localEulerAngles = ReadVec3(j["rotation"], *this);
+        }
+        if (j.contains("scale")) {
+            field_ = "scale";
+            t.localScale = ReadVec3(j["scale"], *this);
+        }
+        if (j.contains("rect")) {
+            field_ = "rect";
+            const nlohmann::json& r = j["rect"];
+            if (!r.is_object()) Fail("must be an object");
+            for (auto it = r.begin(); it != r.end(); ++it) {
+                if (!kRectKeys.count(it.key())) {
+                    field_ = "rect." + it.key();
+                    Fail("unknown key");
+                }
+            }
+            t.isRect = true;
+            auto vec = [&](const char* key, Vec2& out) {
+                if (!r.contains(key)) return;
+                field_ = std::string("rect.") + key;
+                out = ReadVec2(r[key], *this);
+            };
+            vec("anchorMin", t.anchorMin);
+            vec("anchorMax", t.anchorMax);
+            vec("sizeDelta", t.sizeDelta);
+            vec("pivot", t.pivot);
+        }
+        field_ = base;
+    }
+
+    std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath) {
+        if (!j.is_object()) Fail("an object must be a JSON object");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!kObjectKeys.count(it.key())) {
+                field_ = it.key();
+                Fail("unknown key");
+            }
+        }
+        std::unique_ptr<GameObject> obj;
+        if (j.contains("template")) {
+            obj = BuildTemplateInstance(j, parentPath);
+        } else {
+            if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+                field_ = "name";
+                Fail("every object needs a name");
+            }
+            const std::string name = j["name"].get<std::string>();
+            objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
+            obj = std::make_unique<GameObject>(engine_, name);
+            paths_.emplace(objectPath_, obj.get());
+            ApplyTransform(j, *obj);
+            if (j.contains("components")) BuildComponents(j["components"], *obj);
+            if (j.contains("children")) {
+                const nlohmann::json& children = j["children"];
+                field_ = "children";
+                if (!children.is_array()) Fail("must be an array");
+                const std::string myPath = objectPath_;
+                for (size_t i = 0; i < children.size(); ++i) {
+                    field_ = "children[" + std::to_string(i) + "]";
+                    obj->AdoptChild(BuildObject(children[i], myPath));
+                    objectPath_ = myPath;
+                }
+            }
+        }
+        if (j.contains("active")) {
+            field_ = "active";
+            obj->SetActiveDetached(ReadBool(j["active"], *this));
+        }
+        return obj;
+    }
+
+    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const std::string& parentPath) {
+        field_ = "template";
+        const std::string path = ReadString(j["template"], *this);
+        if (j.contains("components") || j.contains("children")) Fail("a template instance takes no components or children");
+        if (depth_ >= kMaxTemplateDepth) Fail("templates nest too deeply (a template that contains itself?)");
+        const SceneDescription* desc = loader_.DescribeTemplate(path);
+        if (desc == nullptr) Fail("no object template \"" + path + "\"");
+        Builder inner(engine_, loader_, desc->file, depth_ + 1);
+        std::vector<std::unique_ptr<GameObject>> roots = inner.BuildRoots(desc->json["objects"]);
+        std::unique_ptr<GameObject> obj = std::move(roots.front());
+        if (j.contains("name")) {
+            field_ = "name";
+            obj->SetName(ReadString(j["name"], *this));
+        }
+        objectPath_ = parentPath.empty() ? obj->name() : parentPath + "/" + obj->name();
+        ApplyTransform(j, *obj);
+        // References of this file may reach into the instance.
+        RegisterSubtree(*obj, objectPath_);
+        return obj;
+    }
+
+    void RegisterSubtree(GameObject& o, const std::string& path) {
+        paths_.emplace(path, &o);
+        for (const auto& c : o.children()) RegisterSubtree(*c, path + "/" + c->name());
+    }
+
+    void BuildComponents(const nlohmann::json& list, GameObject& obj) {
+        field_ = "components";
+        if (!list.is_array()) Fail("must be an array");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = "components[" + std::to_string(i) + "]";
+            field_ = at;
+            const nlohmann::json& cj = list[i];
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) Fail("a component needs a \"type\"");
+            const std::string type = cj["type"].get<std::string>();
+            const ComponentType* ct = engine_.registry().Find(type);
+            field_ = at + ".type";
+            if (ct == nullptr) Fail("unknown component type \"" + type + "\"");
+            std::unique_ptr<Component> c = ct->make();
+            for (auto it = cj.begin(); it != cj.end(); ++it) {
+                if (it.key() == "type" || it.key() == "comment") continue;
+                field_ = at + "." + it.key();
+                auto f = ct->fields.find(it.key());
+                if (f == ct->fields.end()) Fail(type + " has no field \"" + it.key() + "\"");
+                f->second(*c, it.value(), *this);
+            }
+            field_ = at;
+            obj.Attach(std::move(c));
+        }
+    }
+
+    void Finish() {
+        for (Ref& r : refs_) {
+            objectPath_ = r.objectPath;
+            field_ = r.field;
+            auto it = paths_.find(r.path);
+            if (it == paths_.end()) Fail("no object \"" + r.path + "\" in this file");
+            r.assign(it->second);
+        }
+        for (Bind& b : binds_) {
+            objectPath_ = b.objectPath;
+            field_ = b.field;
+            auto it = paths_.find(b.object);
+            if (it == paths_.end()) Fail("no object \"" + b.object + "\" in this file");
+            Component* target = nullptr;
+            for (const auto& c : it->second->components()) {
+                if (c->TypeName() == b.component) target = c.get();
+            }
+            if (target == nullptr) Fail("object \"" + b.object + "\" has no component " + b.component);
+            const Method* m = engine_.registry().FindMethod(*target, b.method);
+            if (m == nullptr) Fail(b.component + " has no method \"" + b.method + "\"");
+            const Method method = *m;
+            GameObject* owner = it->second;
+            // The call finds its component again, so a destroyed one is skipped.
+            b.assign([owner, target, method]() {
+                for (const auto& c : owner->components()) {
+                    if (c.get() == target) {
+                        method(*target);
+                        return;
+                    }
+                }
+            });
+        }
+    }
+
+    Engine& engine_;
+    SceneLoader& loader_;
+    std::string file_;
+    int depth_ = 0;
+    std::string objectPath_;
+    std::string field_;
+    std::map<std::string, GameObject*> paths_;
+    std::vector<Ref> refs_;
+    std::vector<Bind> binds_;
+};
+
+}  // namespace
+
+SceneLoader::SceneLoader(Engine& engine) : engine_(engine) {}
+
+const SceneDescription& SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
+    const std::string key = file.string();
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(shownName, "", "", "cannot be read");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (j.is_discarded()) throw SceneError(shownName, "", "", "is not valid JSON");
+    const char* kind = isTemplate ? "template" : "scene";
+    if (!j.is_object() || !j.contains(kind)) throw SceneError(shownName, "", kind, "is missing");
+    if (!j.contains("objects") || !j["objects"].is_array()) throw SceneError(shownName, "", "objects", "must be an array");
+    if (isTemplate && j["objects"].size() != 1) throw SceneError(shownName, "", "objects", "a template has exactly one root");
+    SceneDescription desc;
+    desc.file = shownName;
+    desc.json = std::move(j);
+    return cache_.emplace(key, std::move(desc)).first->second;
+}
+
+const SceneDescription& SceneLoader::Describe(const std::string& sceneName) {
+    const fs::path file = engine_.resources().SceneFile(sceneName);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw SceneError("Scenes/" + sceneName + ".json", "", "", "no such scene");
+    return Read(file, "Scenes/" + sceneName + ".json", false);
+}
+
+const SceneDescription* SceneLoader::DescribeTemplate(const std::string& path) {
+    const fs::path file = engine_.resources().TemplateFile(path);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return nullptr;
+    return &Read(file, path + ".json", true);
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneLoader::Build(const SceneDescription& desc) {
+    Builder b(engine_, *this, desc.file, 0);
+    return b.BuildRoots(desc.json["objects"]);
+}
+
+GameObject* SceneLoader::InstantiateTemplate(const std::string& path, GameObject* parent) {
+    const SceneDescription* desc = DescribeTemplate(path);
+    if (desc == nullptr) {
+        engine_.Log("Resources: no object template at \"" + path + "\"");
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<GameObject>> roots = Build(*desc);
+    std::unique_ptr<GameObject> root = std::move(roots.front());
+    GameObject* ptr = root.get();
+    if (parent != nullptr) {
+        parent->AdoptChild(std::move(root));
+    } else {
+        engine_.AdoptRoot(std::move(root));
+    }
+    return ptr;
+}
+
+void SceneLoader::Require(const std::string& file, const std::vector<std::unique_ptr<GameObject>>& roots,
+                          const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        bool found = false;
+        std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+            if (found) return;
+            if (o.name() == name) {
+                found = true;
+                return;
+            }
+            for (const auto& c : o.children()) walk(*c);
+        };
+        for (const auto& r : roots) walk(*r);
+        if (!found) throw SceneError(file, name, "", "the screen relies on this object, and the file has none");
+    }
+}
+
+// ------------------------------------------------------------ errors and readers
+
+namespace {
+std::string Describe(const std::string& file, const std::string& object, const std::string& field,
+                     const std::string& reason) {
+    std::string s = file;
+    if (!object.empty()) s += ": object \"" + object + "\"";
+    if (!field.empty()) s += ": field \"" + field + "\"";
+    return s + ": " + reason;
+}
+}  // namespace
+
+SceneError::SceneError(const std::string& f, const std::string& o, const std::string& fl, const std::string& reason)
+    : std::runtime_error(Describe(f, o, fl, reason)), file(f), object(o), field(fl) {}
+
+float ReadFloat(const nlohmann::json& v, LoadContext& ctx) {
+    if (!v.is_number()) ctx.Fail("expected a number, found " + v.dump());
+    return v.get<float>();
+}
+
+int ReadInt(const nlohmann::json& v, LoadContext& ctx) {
+    if (!v.is_number_integer()) ctx.Fail("expected a whole number, found " + v.dump());
+    const auto n = v.get<int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX) ctx.Fail("number out of range");
+    return static_cast<int>(n);
+}
+
+bool ReadBool(const nlohmann::json& v, LoadContext& ctx) {
+    if (!v.is_boolean()) ctx.Fail("expected true or false, found " + v.dump());
+    return v.get<bool>();
+}
+
+std::string ReadString(const nlohmann::json& v, LoadContext& ctx) {
+    if (!v.is_string()) ctx.Fail("expected a string, found " + v.dump());
+    return v.get<std::string>();
+}
+
+namespace {
+void ReadFloats(const nlohmann::json& v, LoadContext& ctx, float* out, size_t n, const char* what) {
+    if (!v.is_array() || v.size() != n) ctx.Fail(std::string("expected ") + what + ", found " + v.dump());
+    for (size_t i = 0; i < n; ++i) out[i] = ReadFloat(v[i], ctx);
+}
+}  // namespace
+
+Vec2 ReadVec2(const nlohmann::json& v, LoadContext& ctx) {
+    float f[2] = {};
+    ReadFloats(v, ctx, f, 2, "[x, y]");
+    return {f[0], f[1]};
+}
+
+Vec3 ReadVec3(const nlohmann::json& v, LoadContext& ctx) {
+    float f[3] = {};
+    ReadFloats(v, ctx, f, 3, "[x, y, z]");
+    return {f[0], f[1], f[2]};
+}
+
+Color ReadColor(const nlohmann::json& v, LoadContext& ctx) {
+    float f[4] = {};
+    ReadFloats(v, ctx, f, 4, "[r, g, b, a]");
+    return {f[0], f[1], f[2], f[3]};
+}
+
+// ------------------------------------------------------------ registry
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+ComponentType* ComponentRegistry::FindMutable(std::string_view name) {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+const Method* ComponentRegistry::FindMethod(const Component& c, std::string_view method) const {
+    const ComponentType* t = Find(c.TypeName());
+    if (t == nullptr) return nullptr;
+    auto it = t->methods.find(method);
+    return it == t->methods.end() ? nullptr : &it->second;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// Pointer and key input: queued by the backend (or the script runner) and
+// delivered at the start of the next frame, in the order it came.
+//
+// A press goes to the nearest object, from the one hit up through its
+// parents, that handles presses; the release goes to the object that got the
+// press; a click follows when the release hits the same click handler as the
+// press. Enter and exit follow the object under the pointer.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Engine;
+class InputField;
+
+class EventSystem {
+public:
+    explicit EventSystem(Engine& engine);
+
+    // Screen pixel, origin top-left (as the window and the runner give it).
+    void QueuePointerDown(Vec2 screenTopLeft);
+    void QueuePointerUp(Vec2 screenTopLeft);
+    void QueuePointerMove(Vec2 screenTopLeft);
+    // Events delivered straight to an object, as if the pointer hit it.
+    void QueueDirect(GameObject* target, PointerEventKind kind);
+    // Enter in the focused field: ends editing, which submits.
+    void QueueSubmit();
+    // Wheel or drag scrolling of the scroll view under the pointer.
+    void QueueScroll(Vec2 screenTopLeft, float dy);
+
+    void DeliverQueued();
+    // The topmost raycast target under a screen point (origin bottom-left).
+    GameObject* Raycast(Vec2 screen) const;
+
+    InputField* focused() const { return focused_; }
+    void Focus(InputField* field);
+    // The focused field, or else the first active one in walk order (which
+    // then takes the focus).
+    InputField* FocusedOrFirstField();
+    // Drops every reference to an object that is going away.
+    void Forget(const GameObject* object);
+    bool HasQueued() const { return !queue_.empty(); }
+
+private:
+    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll };
+    struct Item {
+        Kind kind = Kind::Down;
+        Vec2 screen;
+        GameObject* target = nullptr;
+        PointerEventKind direct = PointerEventKind::Click;
+        float dy = 0.0f;
+    };
+    Vec2 ToBottomLeft(Vec2 topLeft) const;
+    // The object from `from` upwards with a live handler of `kind`.
+    static GameObject* HandlerFor(GameObject* from, PointerEventKind kind);
+    static void Send(GameObject* to, PointerEventKind kind, const PointerEvent& e);
+    void Deliver(const Item& item);
+    bool Alive(const GameObject* o) const;
+
+    Engine& engine_;
+    std::vector<Item> queue_;
+    std::vector<Item> delivering_;
+    GameObject* pressed_ = nullptr;
+    GameObject* clickCandidate_ = nullptr;
+    GameObject* hovered_ = nullptr;
+    InputField* focused_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+#include "engine/ui/Ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/scene/Resources.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+
+Vec2 WorldToScreen(const Engine& engine, Vec2 world) {
+    const DeviceInfo& d = engine.device();
+    const float k = static_cast<float>(d.screenHeight) / kWorldUnitsHigh;
+    return {static_cast<float>(d.screenWidth) * 0.5f + world.x * k, static_cast<float>(d.screenHeight) * 0.5f + world.y * k};
+}
+
+namespace {
+// Bounds on screen of a local rectangle of `t`.
+Rect BoundsOf(const Transform& t, Rect local, bool world, const Engine& engine) {
+    const Vec2 corners[4] = {{local.x, local.y},
+                             {local.x + local.w, local.y},
+                             {local.x, local.y + local.h},
+                             {local.x + local.w, local.y + local.h}};
+    float minX = 1e30f;
+    float minY = 1e30f;
+    float maxX = -1e30f;
+    float maxY = -1e30f;
+    for (const Vec2& c : corners) {
+        Vec2 p = t.LocalToWorld(c);
+        if (world) p = WorldToScreen(engine, p);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+const Canvas* CanvasOf(const GameObject& o) { return o.GetComponentInParent<Canvas>(); }
+
+nlohmann::json AlphaOf(Color c) { return c.a; }
+}  // namespace
+
+// ------------------------------------------------------------ canvas
+
+float CanvasScaler::ScaleFactor(float screenW, float screenH) const {
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenW <= 0.0f || screenH <= 0.0f) return 1.0f;
+    const float logW = std::log2(screenW / referenceResolution.x);
+    const float logH = std::log2(screenH / referenceResolution.y);
+    const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::pow(2.0f, Lerp(logW, logH, m));
+}
+
+void Canvas::Layout() {
+    if (gameObject().parent() != nullptr) return;
+    const DeviceInfo& d = engine().device();
+    const CanvasScaler* scaler = gameObject().GetComponent<CanvasScaler>();
+    const float match = scaler != nullptr ? scaler->matchWidthOrHeight : 0.0f;
+    if (d.screenWidth == laidW_ && d.screenHeight == laidH_ && match == laidMatch_) return;
+    laidW_ = d.screenWidth;
+    laidH_ = d.screenHeight;
+    laidMatch_ = match;
+    const float w = static_cast<float>(d.screenWidth);
+    const float h = static_cast<float>(d.screenHeight);
+    scale_ = scaler != nullptr ? scaler->ScaleFactor(w, h) : 1.0f;
+    Transform& t = transform();
+    t.isRect = true;
+    t.anchorMin = {0.5f, 0.5f};
+    t.anchorMax = {0.5f, 0.5f};
+    t.pivot = {0.5f, 0.5f};
+    t.sizeDelta = {w / scale_, h / scale_};
+    t.localScale = {scale_, scale_, 1.0f};
+    t.localPosition = {w * 0.5f, h * 0.5f, 0.0f};
+    t.localEulerAngles = {};
+}
+
+// ------------------------------------------------------------ graphics
+
+int Graphic::SortingOrder() const {
+    const Canvas* c = CanvasOf(gameObject());
+    return c != nullptr ? c->sortingOrder : 0;
+}
+
+Rect Graphic::ScreenRect() const {
+    const Transform& t = transform();
+    return BoundsOf(t, t.rect(), CanvasOf(gameObject()) == nullptr, engine());
+}
+
+void Graphic::Describe(nlohmann::json& node) const { node["alpha"] = AlphaOf(color); }
+
+void Image::SetNativeSize() {
+    if (sprite == nullptr) return;
+    Transform& t = transform();
+    t.sizeDelta = {static_cast<float>(sprite->w), static_cast<float>(sprite->h)};
+}
+
+void Image::Describe(nlohmann::json& node) const {
+    Graphic::Describe(node);
+    node["sprite"] = sprite != nullptr ? nlohmann::json(sprite->name) : nlohmann::json(nullptr);
+}
+
+void Text::Describe(nlohmann::json& node) const {
+    Graphic::Describe(node);
+    node["text"] = Utf8Sanitized(text);
+}
+
+// ------------------------------------------------------------ button
+
+bool Button::HandlesPointer(PointerEventKind kind) const {
+    return kind == PointerEventKind::Down || kind == PointerEventKind::Up || kind == PointerEventKind::Click;
+}
+
+void Button::OnPointer(PointerEventKind kind, const PointerEvent&) {
+    switch (kind) {
+        case PointerEventKind::Down:
+            pressed_ = interactable;
+            break;
+        case PointerEventKind::Up:
+            pressed_ = false;
+            break;
+        case PointerEventKind::Click: {
+            if (!interactable || !isActiveAndEnabled()) return;
+            // A handler may destroy this button or load a scene: run a copy.
+            const std::vector<Action> calls = onClick;
+            for (const Action& a : calls) a();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ------------------------------------------------------------ input field
+
+void InputField::SetTextFromTyping(const std::string& typed) {
+    text = characterLimit > 0 ? Utf8Truncate(typed, static_cast<size_t>(characterLimit)) : typed;
+    Show();
+}
+
+void InputField::Submit() {
+    focused_ = false;
+    const std::vector<Action> calls = onEndEdit;
+    for (const Action& a : calls) a();
+}
+
+void InputField::OnPointer(PointerEventKind kind, const PointerEvent&) {
+    if (kind == PointerEventKind::Down) engine().input().Focus(this);
+}
+
+void InputField::Show() {
+    if (textComponent != nullptr) {
+        if (Text* t = textComponent->GetComponent<Text>()) t->text = text;
+    }
+    if (placeholder != nullptr) placeholder->SetActive(text.empty());
+}
+
+void InputField::Update() {
+    // Keeps the shown text and placeholder in step with `text`, which code
+    // may set directly.
+    if (textComponent != nullptr) {
+        if (Text* t = textComponent->GetComponent<Text>(); t != nullptr && t->text != text) t->text = text;
+    }
+    if (placeholder != nullptr && placeholder->activeSelf() != text.empty()) placeholder->SetActive(text.empty());
+}
+
+void InputField::Describe(nlohmann::json& node) const { node["field"] = Utf8Sanitized(text); }
+
+// ------------------------------------------------------------ scroll view
+
+void ScrollRect::SetVerticalNormalizedPosition(float value) {
+    normalized_ = std::clamp(value, 0.0f, 1.0f);
+    Apply();
+}
+
+void ScrollRect::ScrollBy(float dy) {
+    if (content == nullptr) return;
+    const float viewH = viewport != nullptr ? viewport->transform().size().y : transform().size().y;
+    const float range = content->transform().size().y - viewH;
+    if (range <= 0.0f) return;
+    // Dragging up (positive dy) moves the content up, towards the bottom end.
+    SetVerticalNormalizedPosition(normalized_ - dy / range);
+}
+
+void ScrollRect::Apply() {
+    if (content == nullptr || !vertical) return;
+    const float viewH = viewport != nullptr ? viewport->transform().size().y : transform().size().y;
+    const float range = std::max(0.0f, content->transform().size().y - viewH);
+    // Content pinned at the top of the view: position 1 shows its top edge.
+    content->transform().localPosition.y = (1.0f - normalized_) * range;
+}
+
+void ScrollRect::Describe(nlohmann::json& node) const { node["scroll"] = normalized_; }
+
+// ------------------------------------------------------------ world objects
+
+Vec2 SpriteRenderer::DrawSize() const {
+    if (size.x > 0.0f && size.y > 0.0f) return size;
+    if (sprite == nullptr) return {0.0f, 0.0f};
+    return {static_cast<float>(sprite->w), static_cast<float>(sprite->h)};
+}
+
+void SpriteRenderer::Describe(nlohmann::json& node) const {
+    node["sprite"] = sprite != nullptr ? nlohmann::json(sprite->name) : nlohmann::json(nullptr);
+    node["alpha"] = AlphaOf(color);
+}
+
+int BoxCollider::SortingOrder() const {
+    const Canvas* c = CanvasOf(gameObject());
+    return c != nullptr ? c->sortingOrder : 0;
+}
+
+Rect BoxCollider::ScreenRect() const {
+    const Transform& t = transform();
+    const bool inCanvas = CanvasOf(gameObject()) != nullptr;
+    if (t.isRect && inCanvas) return BoundsOf(t, t.rect(), false, engine());
+    const Rect local{-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+    return BoundsOf(t, local, !inCanvas, engine());
+}
+
+}  // namespace engine

@@ -1,0 +1,179 @@
+#pragma once
+// The 2D user interface: canvases with their scaler, graphics (image, text),
+// the text-entry field, buttons, scroll views, sprite renderers and box
+// colliders.
+//
+// Spaces: a root canvas maps its units to screen pixels (origin bottom-left)
+// through its scaler. Objects outside canvases live in world space, which
+// the camera maps to the screen with the world origin at the screen centre
+// and one unit per reference pixel of the screen height (kWorldUnitsHigh).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/tween/ColorTarget.h"
+
+namespace engine {
+
+struct Sprite;
+
+constexpr float kWorldUnitsHigh = 1920.0f;
+
+// World point to screen pixel (origin bottom-left) and back.
+Vec2 WorldToScreen(const Engine& engine, Vec2 world);
+
+class CanvasScaler final : public Component {
+    ENGINE_COMPONENT(CanvasScaler)
+public:
+    Vec2 referenceResolution{1080.0f, 1920.0f};
+    // 0 matches the width, 1 the height; in between blends them.
+    float matchWidthOrHeight = 0.0f;
+    float ScaleFactor(float screenW, float screenH) const;
+};
+
+class Canvas final : public Component {
+    ENGINE_COMPONENT(Canvas)
+public:
+    int sortingOrder = 0;
+    void Awake() override { Layout(); }
+    void OnEnable() override { Layout(); }
+    void Update() override { Layout(); }
+    // Sizes the root canvas to the screen through its scaler.
+    void Layout();
+    float scaleFactor() const { return scale_; }
+
+private:
+    float scale_ = 1.0f;
+    int laidW_ = 0;
+    int laidH_ = 0;
+    float laidMatch_ = -1.0f;
+};
+
+// Base of the drawn UI components.
+class Graphic : public Component, public ColorTarget {
+public:
+    Color color;
+    bool raycastTarget = true;
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    bool IsRaycastTarget() const override { return raycastTarget; }
+    int SortingOrder() const override;
+    // The screen rectangle of this graphic (axis-aligned bounds).
+    Rect ScreenRect() const;
+    void Describe(nlohmann::json& node) const override;
+};
+
+class Image final : public Graphic {
+    ENGINE_COMPONENT(Image)
+public:
+    const Sprite* sprite = nullptr;
+    bool preserveAspect = false;
+    void SetNativeSize();
+    void Describe(nlohmann::json& node) const override;
+};
+
+class Text final : public Graphic {
+    ENGINE_COMPONENT(Text)
+public:
+    std::string text;
+    int fontSize = 40;
+    // "left", "center" or "right" with "top", "middle" or "bottom": e.g. "middle-center".
+    std::string alignment = "middle-center";
+    bool bold = false;
+    Text() { raycastTarget = false; }
+    void Describe(nlohmann::json& node) const override;
+};
+
+// A bound call: what a control runs, set from the data file.
+using Action = std::function<void()>;
+
+class Button final : public Component {
+    ENGINE_COMPONENT(Button)
+public:
+    bool interactable = true;
+    std::vector<Action> onClick;
+    bool HandlesPointer(PointerEventKind kind) const override;
+    void OnPointer(PointerEventKind kind, const PointerEvent& event) override;
+    bool pressed() const { return pressed_; }
+    void OnDisable() override { pressed_ = false; }
+
+private:
+    bool pressed_ = false;
+};
+
+class InputField final : public Component {
+    ENGINE_COMPONENT(InputField)
+public:
+    std::string text;
+    // Limit in characters (code points); 0 is no limit.
+    int characterLimit = 0;
+    GameObject* textComponent = nullptr;
+    GameObject* placeholder = nullptr;
+    std::vector<Action> onEndEdit;
+
+    // Replaces the text as typed by the player (the limit applies).
+    void SetTextFromTyping(const std::string& typed);
+    // Ends editing with enter: loses the focus and submits.
+    void Submit();
+    bool focused() const { return focused_; }
+    void SetFocused(bool value) { focused_ = value; }
+
+    void Update() override;
+    bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
+    void OnPointer(PointerEventKind kind, const PointerEvent& event) override;
+    void OnDisable() override { focused_ = false; }
+    void Describe(nlohmann::json& node) const override;
+
+private:
+    void Show();
+    bool focused_ = false;
+};
+
+class ScrollRect final : public Component {
+    ENGINE_COMPONENT(ScrollRect)
+public:
+    GameObject* content = nullptr;
+    GameObject* viewport = nullptr;
+    bool vertical = true;
+    // 0 bottom, 1 top.
+    float verticalNormalizedPosition() const { return normalized_; }
+    void SetVerticalNormalizedPosition(float value);
+    // Moves by a drag of `dy` canvas units.
+    void ScrollBy(float dy);
+    void Update() override { Apply(); }
+    void Describe(nlohmann::json& node) const override;
+    bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
+
+private:
+    void Apply();
+    float normalized_ = 1.0f;
+};
+
+class SpriteRenderer final : public Component, public ColorTarget {
+    ENGINE_COMPONENT(SpriteRenderer)
+public:
+    const Sprite* sprite = nullptr;
+    Color color;
+    int sortingOrder = 0;
+    // Drawn size in world units; zero draws the sprite at its own size.
+    Vec2 size;
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    int SortingOrder() const override { return sortingOrder; }
+    Vec2 DrawSize() const;
+    void Describe(nlohmann::json& node) const override;
+};
+
+// The hit area of an object outside the UI for the pointer raycast.
+class BoxCollider final : public Component {
+    ENGINE_COMPONENT(BoxCollider)
+public:
+    Vec2 size{100.0f, 100.0f};
+    bool IsRaycastTarget() const override { return true; }
+    int SortingOrder() const override;
+    Rect ScreenRect() const;
+};
+
+}  // namespace engine

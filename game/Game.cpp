@@ -1,0 +1,39 @@
+#include "game/Game.h"
+
+#include "ads/AdController.h"
+#include "ads/VideoScript.h"
+#include "boot/BlackOutController.h"
+#include "boot/BootManager.h"
+#include "boot/Initializer.h"
+#include "boot/ObjectController.h"
+#include "data/UserData.h"
+#include "engine/scene/Registry.h"
+#include "input/ClickEvent.h"
+#include "sound/Sound.h"
+
+namespace game {
+
+void RegisterGameComponents(engine::ComponentRegistry& r) {
+    r.Add<BootManager>();
+    r.Add<Initializer>();
+    r.Add<BlackOutController>();
+    r.Add<AdController>();
+    r.Add<VideoScript>();
+    r.Add<SoundPlayer>();
+    r.Add<OnPointerClickEvent>();
+    r.Add<OnPointerEnterEvent>();
+    r.Add<OnPointerExitEvent>();
+    r.Add<OnPointerPressEvent>();
+    r.Add<OnPointerUpEvent>();
+}
+
+void ResetProcessState() {
+    Initializer::ResetStatics();
+    BlackOutController::ResetStatics();
+    ObjectController::ResetStatics();
+    UserData::ResetStatics();
+    Sound::ResetStatics();
+    AdController::ResetStatics();
+}
+
+}  // namespace game

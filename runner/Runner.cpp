@@ -1,0 +1,202 @@
+#include "runner/Runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
+#include "runner/Journal.h"
+
+namespace runner {
+
+namespace {
+void Arity(const Command& c, size_t min, size_t max) {
+    if (c.args.size() < min || c.args.size() > max) {
+        std::string want = min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max);
+        throw ScriptError(c.line, c.name + " takes " + want + " argument(s), got " + std::to_string(c.args.size()));
+    }
+}
+
+long long Integer(const Command& c, const std::string& s, long long min, long long max) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < min || v > max) {
+        throw ScriptError(c.line, c.name + ": \"" + s + "\" is not a whole number from " + std::to_string(min) +
+                                      " to " + std::to_string(max));
+    }
+    return v;
+}
+
+double Number(const Command& c, const std::string& s) {
+    size_t used = 0;
+    double v = 0.0;
+    try {
+        v = std::stod(s, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != s.size() || s.empty() || !std::isfinite(v) || v < 0.0) {
+        throw ScriptError(c.line, c.name + ": \"" + s + "\" is not a number of seconds");
+    }
+    return v;
+}
+
+// Frames a `wait` may take before its game time is judged not to advance.
+constexpr long long kWaitFrameCap = 10'000'000;
+}  // namespace
+
+Runner::Runner(engine::Engine& engine, RunnerHooks hooks) : engine_(engine), hooks_(std::move(hooks)) {}
+
+void Runner::Run(const std::vector<Command>& script) {
+    for (const Command& c : script) {
+        Execute(c);
+        if (quit_) return;
+    }
+}
+
+void Runner::RequireForeground(const Command& c) const {
+    if (engine_.paused()) throw ScriptError(c.line, c.name + " while the application is in the background (resume first)");
+}
+
+void Runner::Frame(const Command& c) {
+    RequireForeground(c);
+    engine_.RunFrame();
+}
+
+engine::GameObject& Runner::Named(const Command& c, const std::string& name) const {
+    // Depth-first, pre-order, children in order: the first active match.
+    engine::GameObject* found = nullptr;
+    engine_.Walk(
+        [&](engine::GameObject& o) {
+            if (found == nullptr && o.name() == name && !o.pendingDestroy()) found = &o;
+        },
+        true);
+    if (found == nullptr) throw ScriptError(c.line, c.name + ": no active object named \"" + name + "\"");
+    return *found;
+}
+
+void Runner::Execute(const Command& c) {
+    const std::string& n = c.name;
+    if (n == "frames") {
+        Arity(c, 1, 1);
+        const long long count = Integer(c, c.args[0], 0, 100'000'000);
+        RequireForeground(c);
+        for (long long i = 0; i < count; ++i) Frame(c);
+    } else if (n == "wait") {
+        Arity(c, 1, 1);
+        const double seconds = Number(c, c.args[0]);
+        RequireForeground(c);
+        const double start = engine_.time();
+        long long guard = 0;
+        while (engine_.time() - start + 1e-7 < seconds) {
+            if (++guard > kWaitFrameCap) throw ScriptError(c.line, "wait: game time does not advance (time scale 0?)");
+            Frame(c);
+        }
+    } else if (n == "until-scene") {
+        Arity(c, 1, 2);
+        const long long max = c.args.size() > 1 ? Integer(c, c.args[1], 0, 100'000'000) : 600;
+        RequireForeground(c);
+        auto done = [&] {
+            return engine_.sceneName() == c.args[0] && !engine_.sceneLoadPending() && !(hooks_.fading && hooks_.fading());
+        };
+        long long ran = 0;
+        while (!done()) {
+            if (ran >= max) {
+                throw ScriptError(c.line, "until-scene " + c.args[0] + ": not reached within " + std::to_string(max) +
+                                              " frames (scene is \"" + engine_.sceneName() + "\")");
+            }
+            Frame(c);
+            ++ran;
+        }
+    } else if (n == "tap" || n == "press" || n == "release") {
+        Arity(c, 1, 1);
+        RequireForeground(c);
+        engine::GameObject& target = Named(c, c.args[0]);
+        engine::EventSystem& in = engine_.input();
+        if (n != "release") in.QueueDirect(&target, engine::PointerEventKind::Down);
+        if (n != "press") in.QueueDirect(&target, engine::PointerEventKind::Up);
+        if (n == "tap") in.QueueDirect(&target, engine::PointerEventKind::Click);
+        Frame(c);
+    } else if (n == "tap-at") {
+        Arity(c, 2, 2);
+        RequireForeground(c);
+        const auto x = static_cast<float>(Integer(c, c.args[0], -100000, 100000));
+        const auto y = static_cast<float>(Integer(c, c.args[1], -100000, 100000));
+        engine::EventSystem& in = engine_.input();
+        in.QueuePointerMove({x, y});
+        in.QueuePointerDown({x, y});
+        in.QueuePointerUp({x, y});
+        Frame(c);
+    } else if (n == "type") {
+        Arity(c, 1, 1);
+        RequireForeground(c);
+        engine::InputField* field = engine_.input().FocusedOrFirstField();
+        if (field == nullptr) throw ScriptError(c.line, "type: no active text-entry field");
+        field->SetTextFromTyping(c.args[0]);
+    } else if (n == "submit") {
+        Arity(c, 0, 0);
+        RequireForeground(c);
+        engine_.input().QueueSubmit();
+        Frame(c);
+    } else if (n == "pause") {
+        Arity(c, 0, 0);
+        if (engine_.paused()) throw ScriptError(c.line, "pause: already in the background");
+        engine_.Pause();
+    } else if (n == "resume") {
+        Arity(c, 0, 0);
+        if (!engine_.paused()) throw ScriptError(c.line, "resume: not in the background");
+        engine_.Resume();
+        Frame(c);
+    } else if (n == "ad-policy") {
+        Arity(c, 2, 2);
+        if (!hooks_.adPolicy || !hooks_.adPolicy(c.args[0], c.args[1])) {
+            throw ScriptError(c.line, "ad-policy: unknown kind or outcome \"" + c.args[0] + " " + c.args[1] + "\"");
+        }
+    } else if (n == "ad-event") {
+        Arity(c, 1, 16);
+        const std::vector<std::string> rest(c.args.begin() + 1, c.args.end());
+        const std::string why = hooks_.adEvent ? hooks_.adEvent(c.args[0], rest) : "no advertisement SDK in this build";
+        if (!why.empty()) throw ScriptError(c.line, "ad-event " + c.args[0] + ": " + why);
+    } else if (n == "dump") {
+        Arity(c, 0, 0);
+        engine_.Trace("dump", {{"scene", engine_.sceneName()}, {"tree", DumpTree(engine_)}});
+    } else if (n == "prefs") {
+        Arity(c, 0, 0);
+        engine_.Trace("prefs", {{"values", engine_.prefs().Values()}});
+    } else if (n == "load-scene") {
+        Arity(c, 1, 1);
+        RequireForeground(c);
+        const std::string file = engine_.resources().SceneFile(c.args[0]).string();
+        if (!std::filesystem::exists(file)) throw ScriptError(c.line, "load-scene: no scene named \"" + c.args[0] + "\"");
+        engine_.LoadSceneNow(c.args[0]);
+        Frame(c);
+    } else if (n == "shot") {
+        Arity(c, 1, 1);
+        if (!hooks_.shot) throw ScriptError(c.line, "shot: this build has no renderer");
+        hooks_.shot(c.args[0]);
+    } else if (n == "pref-set") {
+        // Not in the base contract: sets a stored value directly, for tests
+        // that start from a given progress. An int when the value is a whole
+        // number, a string otherwise.
+        Arity(c, 2, 2);
+        int v = 0;
+        const std::string& s = c.args[1];
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec == std::errc() && p == s.data() + s.size()) {
+            engine_.prefs().SetInt(c.args[0], v);
+        } else {
+            engine_.prefs().SetString(c.args[0], s);
+        }
+    } else if (n == "quit") {
+        Arity(c, 0, 0);
+        quit_ = true;
+    } else {
+        throw ScriptError(c.line, "unknown command \"" + n + "\"");
+    }
+}
+
+}  // namespace runner
