@@ -127,6 +127,10 @@ private:
 
     std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath) {
         if (!j.is_object()) Fail("an object must be a JSON object");
+        if (j.contains("name") && j["name"].is_string()) {
+            const std::string name = j["name"].get<std::string>();
+            objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
+        }
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (!kObjectKeys.count(it.key())) {
                 field_ = it.key();
@@ -268,7 +272,13 @@ SceneLoader::SceneLoader(Engine& engine) : engine_(engine) {}
 
 const SceneDescription& SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
     const std::string key = file.string();
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    // A file is read once, and again only when it has changed on disk.
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(file, ec).time_since_epoch().count();
+    const auto size = static_cast<int64_t>(fs::file_size(file, ec));
+    if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp && it->second.size == size) {
+        return it->second;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(shownName, "", "", "cannot be read");
     std::stringstream buffer;
@@ -282,7 +292,9 @@ const SceneDescription& SceneLoader::Read(const fs::path& file, const std::strin
     SceneDescription desc;
     desc.file = shownName;
     desc.json = std::move(j);
-    return cache_.emplace(key, std::move(desc)).first->second;
+    desc.stamp = stamp;
+    desc.size = size;
+    return cache_.insert_or_assign(key, std::move(desc)).first->second;
 }
 
 const SceneDescription& SceneLoader::Describe(const std::string& sceneName) {

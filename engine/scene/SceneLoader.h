@@ -30,6 +30,8 @@ class Engine;
 struct SceneDescription {
     std::string file;  // the resource-relative file name, for messages
     nlohmann::json json;
+    int64_t stamp = 0;
+    int64_t size = 0;
 };
 
 class SceneLoader {

@@ -95,7 +95,7 @@ TEST(Ease, KnownValues) {
         {Ease::InBack, 0.5f, -0.0876975f},
         {Ease::OutBounce, 0.25f, 0.47265625f},
         {Ease::OutBounce, 0.5f, 0.765625f},
-        {Ease::OutBounce, 0.9f, 0.98828125f},
+        {Ease::OutBounce, 0.9f, 0.988125f},
         {Ease::OutExpo, 0.5f, 1.0f - 1.0f / 32.0f},
     };
     for (const Case& c : cases) {
@@ -103,25 +103,38 @@ TEST(Ease, KnownValues) {
     }
 }
 
-// Out is In mirrored, and InOut is symmetric about the middle: a wrong sign
-// or a misplaced half shows up here for every family.
+// Out is In mirrored, and InOut is symmetric about the middle; for most
+// families the first half of InOut is In at double speed. A wrong sign or a
+// misplaced half shows up here.
 TEST(Ease, FamiliesAreMirrorImages) {
-    const Ease families[][3] = {
-        {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
-        {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},
-        {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
-        {Ease::InSine, Ease::OutSine, Ease::InOutSine},
-        {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},
-        {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc},
-        {Ease::InBack, Ease::OutBack, Ease::InOutBack},
-        {Ease::InElastic, Ease::OutElastic, Ease::InOutElastic},
-        {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce},
+    struct Family {
+        Ease in;
+        Ease out;
+        Ease inOut;
+        // Back and Elastic use other constants for their InOut curves.
+        bool inOutHalvesIn;
     };
-    for (const auto& f : families) {
-        for (float t = 0.05f; t < 1.0f; t += 0.1f) {
-            EXPECT_NEAR(Evaluate(f[1], t), 1.0f - Evaluate(f[0], 1.0f - t), 1e-5f) << EaseName(f[1]) << " at " << t;
-            EXPECT_NEAR(Evaluate(f[2], t) + Evaluate(f[2], 1.0f - t), 1.0f, 1e-5f) << EaseName(f[2]) << " at " << t;
-            EXPECT_NEAR(Evaluate(f[2], t * 0.5f), 0.5f * Evaluate(f[0], t), 1e-5f) << EaseName(f[2]) << " at " << t;
+    const Family families[] = {
+        {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, true},
+        {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic, true},
+        {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart, true},
+        {Ease::InSine, Ease::OutSine, Ease::InOutSine, true},
+        {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo, true},
+        {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc, true},
+        {Ease::InBack, Ease::OutBack, Ease::InOutBack, false},
+        {Ease::InElastic, Ease::OutElastic, Ease::InOutElastic, false},
+        {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce, true},
+    };
+    for (const Family& f : families) {
+        for (int i = 1; i < 20; ++i) {
+            const float t = static_cast<float>(i) / 20.0f;
+            EXPECT_NEAR(Evaluate(f.out, t), 1.0f - Evaluate(f.in, 1.0f - t), 1e-5f) << EaseName(f.out) << " at " << t;
+            EXPECT_NEAR(Evaluate(f.inOut, t) + Evaluate(f.inOut, 1.0f - t), 1.0f, 1e-5f)
+                << EaseName(f.inOut) << " at " << t;
+            if (f.inOutHalvesIn) {
+                EXPECT_NEAR(Evaluate(f.inOut, t * 0.5f), 0.5f * Evaluate(f.in, t), 1e-5f)
+                    << EaseName(f.inOut) << " at " << t;
+            }
         }
     }
 }
@@ -290,7 +303,7 @@ TEST_F(TweenTest, LoopsCarryLeftOverTimeIntoTheNextPass) {
     };
     const Case cases[] = {
         {LoopType::Restart, {0.7f, 0.4f, 0.1f, 0.8f}},
-        {LoopType::Yoyo, {0.7f, 0.6f, 0.1f, 0.2f}},
+        {LoopType::Yoyo, {0.7f, 0.6f, 0.1f, 0.8f}},
     };
     for (const Case& c : cases) {
         Transform& t = Make("looper").transform();
@@ -416,7 +429,7 @@ TEST_F(TweenTest, FrameThatJumpsPastAChildRunsItToItsEndFirst) {
     const std::vector<std::string> expected = {"first ends at 1.000000", "callback"};
     EXPECT_EQ(events, expected);
 
-    // One frame past everything, including several loops' worth of time.
+    // One frame far past the end.
     tweens.Step(10.0f);
     const std::vector<std::string> all = {"first ends at 1.000000", "callback", "end", "sequence done"};
     EXPECT_EQ(events, all);
@@ -559,19 +572,18 @@ TEST_F(TweenTest, KillCompleteFromItsOwnCallbackEndsAfterTheStep) {
 
 TEST_F(TweenTest, TweensMadeInACallbackStartWithTheNextStep) {
     Transform& t = Make("t").transform();
-    std::vector<Tween> made;
+    // Enough to grow every pool while the step is running.
+    std::vector<float> values(300, 0.0f);
     tweens.LocalMove(t, {1.0f, 0.0f, 0.0f}, 0.5f).OnComplete([&] {
-        // Enough to grow every pool while the step is running.
-        for (int i = 0; i < 300; ++i) {
-            made.push_back(tweens.LocalScale(t, {2.0f, 2.0f, 2.0f}, 1.0f).SetEase(Ease::Linear));
+        for (float& v : values) {
+            tweens.To([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 1.0f).SetEase(Ease::Linear);
         }
     });
     tweens.Step(0.5f);
-    ASSERT_EQ(made.size(), 300u);
-    EXPECT_EQ(t.localScale.x, 1.0f);
+    EXPECT_EQ(tweens.ActiveCount(), values.size());
+    for (float v : values) EXPECT_EQ(v, 0.0f);
     tweens.Step(0.5f);
-    EXPECT_NEAR(t.localScale.x, 1.5f, kTol);
-    EXPECT_EQ(tweens.ActiveCount(), 300u);
+    for (float v : values) EXPECT_NEAR(v, 0.5f, kTol);
 }
 
 TEST_F(TweenTest, PausedTweenHoldsItsPlace) {

@@ -80,8 +80,10 @@ struct NoteEvent {
 };
 
 struct Track {
-    // Name used in messages, e.g. "tracks[2]".
+    // Position in the source, e.g. "tracks[2]", used in messages.
     std::string label;
+    // Optional name given by the author.
+    std::string name;
     std::size_t instrument = 0;
     double volume = 1.0;
     double pan = 0.0;

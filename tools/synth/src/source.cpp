@@ -333,10 +333,7 @@ Track read_track(const json& value, const std::string& path, const std::map<std:
     ObjectReader r(value, path, {"name", "instrument", "volume", "pan", "transpose", "notes"});
     Track track;
     track.label = path;
-    const std::string name = r.optional_string("name", "");
-    if (!name.empty()) {
-        track.label += " (" + name + ")";
-    }
+    track.name = r.optional_string("name", "");
     const std::string instrument = r.string("instrument");
     const auto it = by_name.find(instrument);
     if (it == by_name.end()) {
@@ -371,6 +368,11 @@ Track read_track(const json& value, const std::string& path, const std::map<std:
     return track;
 }
 
+// "the 'bass' track" or "the track", for messages about a whole track.
+std::string track_words(const Track& track) {
+    return track.name.empty() ? std::string("the track") : "the '" + track.name + "' track";
+}
+
 double midi_to_hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
 // Refuses notes whose oscillators would play above the usable band.
@@ -391,7 +393,8 @@ void check_ranges(const Score& score) {
             const double hz = midi_to_hz(highest) * top_ratio;
             if (hz > limit) {
                 throw SourceError(track.label + ".notes",
-                                  "note " + pitch_name(highest) + " at beat " + format_number(ev.start_beat) +
+                                  "note " + pitch_name(highest) + " at beat " + format_number(ev.start_beat) + " of " +
+                                      track_words(track) +
                                       " sounds at " + format_number(std::round(hz)) + " Hz, above the " +
                                       format_number(std::round(limit)) + " Hz limit for rate " +
                                       std::to_string(score.rate));
@@ -456,12 +459,19 @@ Score read_source(const std::string& text) {
                     "instruments", "tracks"});
     Score score;
 
-    const long long rate = r.integer("rate", 44100, 1, 1000000);
-    static constexpr std::array<long long, 7> kRates = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
-    if (std::find(kRates.begin(), kRates.end(), rate) == kRates.end()) {
-        throw SourceError("rate", "must be one of 8000, 11025, 16000, 22050, 32000, 44100, 48000");
+    if (const json* v = r.get("rate")) {
+        static constexpr std::array<int, 7> kRates = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+        const bool whole = v->is_number_integer() && v->get<long long>() > 0 && v->get<long long>() <= 48000;
+        const int rate = whole ? static_cast<int>(v->get<long long>()) : 0;
+        if (std::find(kRates.begin(), kRates.end(), rate) == kRates.end()) {
+            const std::string found = v->is_number_integer() ? std::to_string(v->get<long long>())
+                                      : v->is_number()       ? "the fractional number " + format_number(v->get<double>())
+                                                             : type_name(*v);
+            throw SourceError("rate", "must be one of the whole numbers 8000, 11025, 16000, 22050, 32000, 44100, "
+                                      "48000, found " + found);
+        }
+        score.rate = rate;
     }
-    score.rate = static_cast<int>(rate);
     score.channels = static_cast<int>(r.integer("channels", 1, 1, 2));
     score.tempo = r.number("tempo", 120.0, 20.0, 400.0);
     score.loop = r.boolean("loop", false);
@@ -524,7 +534,7 @@ Score read_source(const std::string& text) {
         note_count += track.notes.size();
         longest = std::max(longest, track.length_beats);
         if (score.loop && std::fabs(track.length_beats - score.length_beats) > 1e-6) {
-            throw SourceError(track.label + ".notes", "lasts " + format_number(track.length_beats) +
+            throw SourceError(track.label + ".notes", track_words(track) + " lasts " + format_number(track.length_beats) +
                                                           " beats but length_beats is " +
                                                           format_number(score.length_beats) +
                                                           "; every track of a loop must fill it exactly");
