@@ -89,7 +89,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
 }
 
-}  // namespace
+}
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

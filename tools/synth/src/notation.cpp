@@ -340,7 +340,7 @@ private:
     double length_ = 1.0;
 };
 
-}  // namespace
+}
 
 ParsedNotes parse_notes(const std::string& text, std::size_t max_events) {
     Parser parser(text, max_events);
@@ -356,4 +356,4 @@ std::string pitch_name(double midi) {
     return std::string(kNames[static_cast<std::size_t>(index)]) + std::to_string(octave);
 }
 
-}  // namespace synth
+}

@@ -33,4 +33,4 @@ ParsedNotes parse_notes(const std::string& text, std::size_t max_events);
 // Human-readable name of a (possibly fractional) MIDI note, e.g. "F#5".
 std::string pitch_name(double midi);
 
-}  // namespace synth
+}

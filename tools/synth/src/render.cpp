@@ -331,7 +331,7 @@ std::string format_level(double value) {
     return out.str();
 }
 
-}  // namespace
+}
 
 Rendered render(const Score& score) {
     const std::size_t loop_frames =
@@ -415,4 +415,4 @@ Rendered render(const Score& score) {
     return out;
 }
 
-}  // namespace synth
+}

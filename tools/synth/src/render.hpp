@@ -20,4 +20,4 @@ struct Rendered {
 // Renders the whole score. Throws SourceError when the mix would clip.
 Rendered render(const Score& score);
 
-}  // namespace synth
+}

@@ -118,4 +118,4 @@ struct Score {
 // Longest sound the synthesiser agrees to render, in seconds.
 inline constexpr double kMaxSeconds = 180.0;
 
-}  // namespace synth
+}

@@ -410,7 +410,7 @@ void check_ranges(const Score& score) {
 // Records duplicate keys, which nlohmann::json would otherwise silently merge.
 class DuplicateKeyCheck {
 public:
-    bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    bool operator()(int, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::object_start) {
             open_.emplace_back();
         } else if (event == json::parse_event_t::object_end) {
@@ -434,7 +434,7 @@ private:
     std::string duplicate_;
 };
 
-}  // namespace
+}
 
 Score read_source(const std::string& text) {
     json root;
@@ -464,11 +464,8 @@ Score read_source(const std::string& text) {
         const bool whole = v->is_number_integer() && v->get<long long>() > 0 && v->get<long long>() <= 48000;
         const int rate = whole ? static_cast<int>(v->get<long long>()) : 0;
         if (std::find(kRates.begin(), kRates.end(), rate) == kRates.end()) {
-            const std::string found = v->is_number_integer() ? std::to_string(v->get<long long>())
-                                      : v->is_number()       ? "the fractional number " + format_number(v->get<double>())
-                                                             : type_name(*v);
-            throw SourceError("rate", "must be one of the whole numbers 8000, 11025, 16000, 22050, 32000, 44100, "
-                                      "48000, found " + found);
+            const std::string found = v->is_number() ? v->dump() : type_name(*v);
+            throw SourceError("rate", "must be one of 8000, 11025, 16000, 22050, 32000, 44100, 48000, found " + found);
         }
         score.rate = rate;
     }
@@ -577,4 +574,4 @@ Score load_source(const std::filesystem::path& path) {
     return read_source(text);
 }
 
-}  // namespace synth
+}

@@ -28,4 +28,4 @@ Score read_source(const std::string& text);
 // Reads a file and parses it. Throws SourceError.
 Score load_source(const std::filesystem::path& path);
 
-}  // namespace synth
+}

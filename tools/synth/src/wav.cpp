@@ -21,7 +21,7 @@ void put_u32(std::string& out, std::uint32_t v) {
     }
 }
 
-}  // namespace
+}
 
 void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate, int channels) {
     const std::uint64_t data_bytes = static_cast<std::uint64_t>(samples.size()) * 2u;
@@ -76,4 +76,4 @@ void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t
     }
 }
 
-}  // namespace synth
+}

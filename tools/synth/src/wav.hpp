@@ -12,4 +12,4 @@ namespace synth {
 // Throws std::runtime_error when the file cannot be written.
 void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate, int channels);
 
-}  // namespace synth
+}
