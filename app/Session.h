@@ -28,6 +28,8 @@ private:
     std::unique_ptr<engine::Platform> ownPlatform_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<sdk::StandInPush> push_;
+    std::string videoPolicy_ = "reward";
+    std::string interstitialPolicy_ = "show";
 };
 
 }  // namespace app

@@ -159,3 +159,20 @@ TEST(Runner, MissingScriptOrBadSceneDataIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runner, AdCommandsCheckTheirArguments) {
+    EXPECT_EQ(RunScript("ad-policy video skip\nad-policy interstitial fail\n"
+                        "ad-event RewardedVideoAdRewarded 1 coins\nad-event InterstitialAdShowFail 509 \"no fill\"\n"
+                        "ad-event RewardedVideoAvailabilityChanged true\nad-event BannerAdClicked\n")
+                  .status,
+              0);
+    for (const char* bad : {"ad-policy video maybe\n", "ad-policy banner show\n", "ad-event NoSuchEvent\n",
+                            "ad-event BannerAdClicked extra\n", "ad-event RewardedVideoAdRewarded coins 1\n",
+                            "ad-event RewardedVideoAvailabilityChanged yes\n"}) {
+        EXPECT_EQ(RunScript(bad).status, 2) << bad;
+    }
+}
+
+}  // namespace
