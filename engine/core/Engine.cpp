@@ -293,7 +293,7 @@ void Engine::RunDestroys() {
 void Engine::RunFrame() {
     if (paused_) throw std::logic_error("RunFrame while paused");
     inFrame_ = true;
-    scheduler_.SetClock(frame_, time_);
+    scheduler_.SetClock(frame_, time_, true);
     audio_->backend().Tick(realtime_);
     input_->DeliverQueued();
     RunStarts();
@@ -309,6 +309,7 @@ void Engine::RunFrame() {
     ++frame_;
     time_ += config_.frameSeconds * static_cast<double>(timeScale_);
     realtime_ += config_.frameSeconds;
+    scheduler_.SetClock(frame_, time_, false);
 }
 
 void Engine::Pause() {

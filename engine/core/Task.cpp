@@ -93,7 +93,7 @@ void Scheduler::SetWait(uint64_t id, WaitKind kind, double seconds) {
     Entry* e = Find(id);
     if (e == nullptr) return;
     e->kind = kind;
-    e->notBefore = kind == WaitKind::EndOfFrame ? frame_ : frame_ + 1;
+    e->notBefore = (kind == WaitKind::EndOfFrame || !inFrame_) ? frame_ : frame_ + 1;
     e->resumeTime = time_ + seconds;
 }
 
@@ -117,9 +117,10 @@ void Scheduler::Resume(size_t index) {
     }
 }
 
-void Scheduler::SetClock(uint64_t frame, double time) {
+void Scheduler::SetClock(uint64_t frame, double time, bool inFrame) {
     frame_ = frame;
     time_ = time;
+    inFrame_ = inFrame;
 }
 
 void Scheduler::RunFrameWaits() {

@@ -94,8 +94,11 @@ public:
     bool IsRunning(TaskHandle handle) const;
     size_t Count() const;
 
-    // Set at the start of every frame: the frame number and its scaled game time.
-    void SetClock(uint64_t frame, double time);
+    // Set at the start of every frame (`inFrame` true: the frame number and
+    // its scaled game time) and after it (false: the next frame's number and
+    // time). A one-frame wait begun between frames resumes in the next frame
+    // to run; one begun inside frame F resumes in F + 1.
+    void SetClock(uint64_t frame, double time, bool inFrame);
     // Frame phases of the current frame.
     void RunFrameWaits();
     void RunEndOfFrame();
@@ -126,6 +129,7 @@ private:
     uint64_t nextId_ = 1;
     uint64_t frame_ = 0;
     double time_ = 0.0;
+    bool inFrame_ = false;
     int depth_ = 0;
     bool needsCompact_ = false;
 };

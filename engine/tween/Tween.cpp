@@ -62,9 +62,6 @@ struct Tweens::Node {
     bool relative = false;
     bool hasFrom = false;
     bool targetGone = false;
-    // Inside Advance as a top-level node: a complete-kill waits until it returns.
-    bool busy = false;
-    bool completeRequested = false;
     int loops = 1;
     // Passes finished so far.
     int loopIndex = 0;
@@ -591,11 +588,8 @@ void Tweens::Kill(TweenId id, bool complete) {
         Release(id.index);
         return;
     }
-    // Its own callback asks for it: finish once the running step returns.
-    if (n->busy) {
-        n->completeRequested = true;
-        return;
-    }
+    // From a callback of its own step too: the run to the end finishes what
+    // that step was doing, and the step, finding it gone, stops there.
     if (RunToEnd(id.index)) FinishRoot(id.index);
 }
 
@@ -688,14 +682,8 @@ void Tweens::Step(float scaledDeltaSeconds) {
 void Tweens::StepRoot(uint32_t index, float dt) {
     Node& n = At(index);
     const uint32_t generation = n.generation;
-    n.busy = true;
-    bool done = Advance(index, dt);
+    const bool done = Advance(index, dt);
     if (Gone(n, generation)) return;
-    n.busy = false;
-    if (!done && n.completeRequested) {
-        done = RunToEnd(index);
-        if (Gone(n, generation)) return;
-    }
     if (done) FinishRoot(index);
 }
 
@@ -704,11 +692,8 @@ bool Tweens::RunToEnd(uint32_t index) {
     const uint32_t generation = n.generation;
     // An endless loop ends with its current pass.
     if (n.loops < 0) n.loops = n.loopIndex + 1;
-    n.busy = true;
     const bool done = Advance(index, kForever);
-    if (Gone(n, generation)) return false;
-    n.busy = false;
-    return done;
+    return !Gone(n, generation) && done;
 }
 
 void Tweens::FinishRoot(uint32_t index) {

@@ -145,7 +145,12 @@ TEST_F(TweenTest, LinearLocalMoveAtExactMoments) {
     Transform& t = Make("mover").transform();
     t.localPosition = {1.0f, 2.0f, 3.0f};
     int completed = 0;
-    Tween tw = tweens.LocalMove(t, {5.0f, -2.0f, 3.0f}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+    bool activeInCallback = true;
+    Tween tw;
+    tw = tweens.LocalMove(t, {5.0f, -2.0f, 3.0f}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+        ++completed;
+        activeInCallback = tw.IsActive();
+    });
 
     struct Case {
         float dt;
@@ -166,6 +171,8 @@ TEST_F(TweenTest, LinearLocalMoveAtExactMoments) {
         EXPECT_EQ(tw.IsActive(), c.active);
     }
     EXPECT_EQ(completed, 1);
+    // Over before its completion callback runs.
+    EXPECT_FALSE(activeInCallback);
     // The end value is written exactly, and nothing moves after the end.
     EXPECT_EQ(t.localPosition.x, 5.0f);
     tweens.Step(0.5f);
@@ -259,11 +266,20 @@ TEST_F(TweenTest, StartValueIsReadWhenTheDelayEnds) {
     EXPECT_NEAR(t.localPosition.x, 3.0f, kTol);
 }
 
-TEST_F(TweenTest, ExplicitStartValueIsWrittenAtOnce) {
+TEST_F(TweenTest, ExplicitStartValueIsWrittenAtOnceOrWhenTheTweenStarts) {
     Transform& t = Make("popup").transform();
     tweens.LocalScale(t, {1.0f, 1.0f, 1.0f}, 1.0f).SetEase(Ease::Linear).From(Vec3{0.0f, 0.0f, 0.0f}).SetDelay(1.0f);
     EXPECT_EQ(t.localScale.x, 0.0f);
-    tweens.Step(1.5f);
+
+    float volume = 3.0f;
+    tweens.To([&] { return volume; }, [&](float v) { volume = v; }, 0.0f, 1.0f)
+        .SetEase(Ease::Linear)
+        .From(10.0f, false);
+    EXPECT_EQ(volume, 3.0f);
+
+    tweens.Step(0.5f);
+    EXPECT_NEAR(volume, 5.0f, kTol);
+    tweens.Step(1.0f);
     EXPECT_NEAR(t.localScale.x, 0.5f, kTol);
 }
 
@@ -377,25 +393,28 @@ TEST_F(TweenTest, SequenceLaysOutAppendJoinInsertAndIntervals) {
     Transform& b = Make("b").transform();
     Transform& c = Make("c").transform();
     Transform& d = Make("d").transform();
+    Transform& e = Make("e").transform();
     const Vec3 one{1.0f, 0.0f, 0.0f};
     Sequence seq = tweens.CreateSequence();
-    // a: [0.5, 1.5]   b: [2, 3]   c: [2, 2.5]   d: [0.75, 1.25]
+    // a: [0.5, 1.5]   d: [0.5, 1]   b: [2, 3]   c: [2, 2.5]   e: [0.25, 0.75]
     seq.Append(tweens.LocalMove(a, one, 1.0f).SetEase(Ease::Linear))
+        .PrependInterval(0.5f)
+        .Join(tweens.LocalMove(d, one, 0.5f).SetEase(Ease::Linear))
         .AppendInterval(0.5f)
         .Append(tweens.LocalMove(b, one, 1.0f).SetEase(Ease::Linear))
         .Join(tweens.LocalMove(c, one, 0.5f).SetEase(Ease::Linear))
-        .Insert(0.25f, tweens.LocalMove(d, one, 0.5f).SetEase(Ease::Linear))
-        .PrependInterval(0.5f);
+        .Insert(0.25f, tweens.LocalMove(e, one, 0.5f).SetEase(Ease::Linear));
     EXPECT_FLOAT_EQ(seq.Duration(), 3.0f);
 
     struct Case {
         float time;
-        float a, b, c, d;
+        float a, b, c, d, e;
     };
     const Case cases[] = {
-        {0.25f, 0.0f, 0.0f, 0.0f, 0.0f},   {0.5f, 0.0f, 0.0f, 0.0f, 0.0f},  {1.0f, 0.5f, 0.0f, 0.0f, 0.5f},
-        {1.25f, 0.75f, 0.0f, 0.0f, 1.0f},  {2.0f, 1.0f, 0.0f, 0.0f, 1.0f},  {2.25f, 1.0f, 0.25f, 0.5f, 1.0f},
-        {2.5f, 1.0f, 0.5f, 1.0f, 1.0f},    {3.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+        {0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},  {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f},
+        {1.0f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f},   {1.25f, 0.75f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {2.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f},   {2.25f, 1.0f, 0.25f, 0.5f, 1.0f, 1.0f},
+        {2.5f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f},   {3.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
     };
     float now = 0.0f;
     for (const Case& k : cases) {
@@ -405,6 +424,7 @@ TEST_F(TweenTest, SequenceLaysOutAppendJoinInsertAndIntervals) {
         EXPECT_NEAR(b.localPosition.x, k.b, kTol) << "at " << k.time;
         EXPECT_NEAR(c.localPosition.x, k.c, kTol) << "at " << k.time;
         EXPECT_NEAR(d.localPosition.x, k.d, kTol) << "at " << k.time;
+        EXPECT_NEAR(e.localPosition.x, k.e, kTol) << "at " << k.time;
     }
     EXPECT_FALSE(seq.IsActive());
 }
@@ -557,7 +577,7 @@ TEST_F(TweenTest, CallbackThatKillsItsSequenceStopsItThere) {
     EXPECT_EQ(t.localPosition.x, 0.0f);
 }
 
-TEST_F(TweenTest, KillCompleteFromItsOwnCallbackEndsAfterTheStep) {
+TEST_F(TweenTest, SequenceCompletedFromItsOwnCallbackRunsToItsEnd) {
     Transform& t = Make("t").transform();
     int completed = 0;
     Sequence seq = tweens.CreateSequence();
@@ -608,7 +628,9 @@ TEST_F(TweenTest, TweensOfAKilledTargetAreDroppedOrSkipped) {
     int completed = 0;
     Tween alone = tweens.LocalMove(gone.transform(), {1.0f, 0.0f, 0.0f}, 1.0f).OnComplete([&] { ++completed; });
     Sequence seq = tweens.CreateSequence();
-    seq.Append(tweens.LocalMove(gone.transform(), {5.0f, 0.0f, 0.0f}, 1.0f).SetEase(Ease::Linear))
+    seq.Append(tweens.LocalMove(gone.transform(), {5.0f, 0.0f, 0.0f}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+           completed += 100;
+       }))
         .Join(tweens.LocalMove(kept.transform(), {5.0f, 0.0f, 0.0f}, 1.0f).SetEase(Ease::Linear))
         .OnComplete([&] { completed += 10; });
     tweens.Step(0.5f);

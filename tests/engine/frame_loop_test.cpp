@@ -1,0 +1,254 @@
+// The frame loop: the lifecycle of components, frame tasks and their waits,
+// deferred destruction and scene loads, in exact frames.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Headless.h"
+#include "engine/scene/Registry.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every hook with the frame it ran in.
+std::vector<std::string>* g_log = nullptr;
+
+class Recorder final : public engine::Component {
+    ENGINE_COMPONENT(Recorder)
+public:
+    std::string tag = "r";
+    void Note(const std::string& what) {
+        if (g_log != nullptr) g_log->push_back(tag + ":" + what + "@" + std::to_string(engine().frame()));
+    }
+    void Awake() override { Note("awake"); }
+    void OnEnable() override { Note("enable"); }
+    void Start() override { Note("start"); }
+    void Update() override { Note("update"); }
+    void OnDisable() override { Note("disable"); }
+    void OnDestroy() override { Note("destroy"); }
+};
+
+class EngineFixture : public ::testing::Test {
+protected:
+    EngineFixture() {
+        g_log = &log_;
+        engine::EngineConfig config;
+        config.assets = assets_.path();
+        engine_ = std::make_unique<engine::Engine>(config, platform_);
+        engine_->registry().Add<Recorder>().Field("tag", &Recorder::tag);
+    }
+    ~EngineFixture() override {
+        engine_.reset();
+        g_log = nullptr;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine_->RunFrame();
+    }
+    void WriteScene(const std::string& name, const std::string& json) {
+        fs::create_directories(assets_.path() / "Scenes");
+        std::ofstream(assets_.path() / "Scenes" / (name + ".json")) << json;
+    }
+    bool Has(const std::string& entry) const { return std::find(log_.begin(), log_.end(), entry) != log_.end(); }
+
+    testing_support::TempDir assets_;
+    engine::HeadlessPlatform platform_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(EngineFixture, LifecycleRunsInItsFrames) {
+    engine::GameObject& o = engine_->CreateObject("A");
+    o.AddComponent<Recorder>();
+    Frames(2);
+    o.SetActive(false);
+    o.SetActive(true);
+    engine_->Destroy(o);
+    EXPECT_FALSE(Has("r:destroy@0")) << "destruction waits for the end of the frame";
+    Frames(1);
+    // Between frames 1 and 2: disabled and enabled again; destroyed at the
+    // end of frame 2, after its step in that frame.
+    const std::vector<std::string> expected = {"r:awake@0",  "r:enable@0",  "r:start@0",  "r:update@0",
+                                               "r:update@1", "r:disable@2", "r:enable@2", "r:update@2",
+                                               "r:disable@2", "r:destroy@2"};
+    EXPECT_EQ(log_, expected);
+}
+
+TEST_F(EngineFixture, InactiveObjectWakesOnlyWhenActivated) {
+    engine::GameObject& parent = engine_->CreateObject("P");
+    parent.SetActive(false);
+    engine::GameObject& child = engine_->CreateObject("C");
+    child.SetParent(&parent);
+    child.AddComponent<Recorder>();
+    Frames(1);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(engine_->Find("C"), nullptr) << "search sees only active objects";
+    parent.SetActive(true);
+    EXPECT_EQ(engine_->Find("C"), &child);
+    Frames(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"r:awake@1", "r:enable@1", "r:start@1", "r:update@1"}));
+}
+
+struct TaskProbe final : engine::Component {
+    ENGINE_COMPONENT(TaskProbe)
+public:
+    std::vector<uint64_t> resumed;
+    engine::Task EveryFrame(int n) {
+        for (int i = 0; i < n; ++i) {
+            resumed.push_back(engine().frame());
+            co_await engine::WaitFrame{};
+        }
+        resumed.push_back(engine().frame());
+    }
+    engine::Task AfterSeconds(float s) {
+        co_await engine::WaitSeconds{s};
+        resumed.push_back(engine().frame());
+    }
+    engine::Task AtEndOfFrame() {
+        co_await engine::WaitEndOfFrame{};
+        resumed.push_back(engine().frame());
+    }
+    engine::Task Starter() {
+        // A task started from a task waits one frame like any other.
+        StartCoroutine(EveryFrame(1));
+        co_await engine::WaitFrame{};
+    }
+    engine::Task Throws() {
+        co_await engine::WaitFrame{};
+        throw std::runtime_error("task failed");
+    }
+    void Update() override {
+        if (startInUpdate) {
+            startInUpdate = false;
+            StartCoroutine(EveryFrame(2));
+        }
+    }
+    bool startInUpdate = false;
+};
+
+TEST_F(EngineFixture, OneFrameWaitResumesNextFrameWhereverItStarted) {
+    engine::GameObject& o = engine_->CreateObject("T");
+    auto& p = o.AddComponent<TaskProbe>();
+    // Begun between frames (before frame 0): its first step at once, then
+    // one step in each frame that runs.
+    p.StartCoroutine(p.EveryFrame(2));
+    Frames(3);
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{0, 0, 1}));
+    p.resumed.clear();
+    // Begun in the per-frame step of frame 3: steps at 3, 4, 5, never twice in a frame.
+    p.startInUpdate = true;
+    Frames(4);
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{3, 4, 5}));
+    p.resumed.clear();
+    // A task started by a task in frame 7 steps first at once, then in frame 8.
+    p.StartCoroutine(p.Starter());
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{7}));
+    Frames(1);
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{7, 7}));
+}
+
+TEST_F(EngineFixture, WaitsOfEveryKind) {
+    engine::GameObject& o = engine_->CreateObject("T");
+    auto& p = o.AddComponent<TaskProbe>();
+    p.StartCoroutine(p.AfterSeconds(0.3f));
+    Frames(30);
+    // 0.3 s at 60 frames a second: the first frame whose time reaches 0.3 s.
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{18}));
+    ASSERT_EQ(engine_->frame(), 30u);
+    p.resumed.clear();
+    engine_->SetTimeScale(0.5f);
+    p.StartCoroutine(p.AfterSeconds(0.5f));
+    Frames(80);
+    // Scaled time: 0.5 s of game time takes 60 frames at half speed.
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{30 + 60}));
+    p.resumed.clear();
+    engine_->SetTimeScale(1.0f);
+    p.StartCoroutine(p.AtEndOfFrame());
+    EXPECT_TRUE(p.resumed.empty());
+    Frames(1);
+    EXPECT_EQ(p.resumed, (std::vector<uint64_t>{110}));
+    EXPECT_EQ(engine_->frame(), 111u);
+}
+
+TEST_F(EngineFixture, TasksStopWithTheirObjectAndByHandle) {
+    engine::GameObject& o = engine_->CreateObject("T");
+    auto& p = o.AddComponent<TaskProbe>();
+    engine::TaskHandle h = p.StartCoroutine(p.EveryFrame(100));
+    Frames(2);
+    p.StopCoroutine(h);
+    EXPECT_FALSE(engine_->scheduler().IsRunning(h));
+    Frames(2);
+    EXPECT_EQ(p.resumed.size(), 3u);
+    p.StartCoroutine(p.EveryFrame(100));
+    o.SetActive(false);
+    EXPECT_EQ(engine_->scheduler().Count(), 0u) << "deactivation stops the object's tasks";
+    o.SetActive(true);
+    EXPECT_FALSE(p.StartCoroutine(p.EveryFrame(1)) == engine::TaskHandle{});
+    engine_->Destroy(o);
+    Frames(1);
+    EXPECT_EQ(engine_->scheduler().Count(), 0u);
+}
+
+TEST_F(EngineFixture, TaskFailureSurfacesFromTheFrame) {
+    engine::GameObject& o = engine_->CreateObject("T");
+    auto& p = o.AddComponent<TaskProbe>();
+    p.StartCoroutine(p.Throws());
+    EXPECT_THROW(Frames(1), std::runtime_error);
+}
+
+TEST_F(EngineFixture, SceneLoadHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
+    WriteScene("One", R"({"scene": "One", "objects": [{"name": "A", "components": [{"type": "Recorder", "tag": "a"}]}]})");
+    WriteScene("Two", R"({"scene": "Two", "objects": [{"name": "B", "components": [{"type": "Recorder", "tag": "b"}]}]})");
+    engine_->LoadSceneNow("One");
+    engine::GameObject& keep = engine_->CreateObject("Keep");
+    engine_->DontDestroyOnLoad(keep);
+    engine::ObjectRef a(engine_->Find("A"));
+    Frames(3);
+    log_.clear();
+    engine_->LoadScene("Two");
+    EXPECT_TRUE(a) << "the old scene lives until the end of the frame";
+    Frames(1);
+    EXPECT_FALSE(a) << "a reference to a destroyed object reads null";
+    EXPECT_EQ(engine_->sceneName(), "Two");
+    EXPECT_EQ(engine_->Find("Keep"), &keep);
+    // Loaded at the end of frame 3: woken and enabled then, first run and step in frame 4.
+    EXPECT_EQ(log_, (std::vector<std::string>{"a:update@3", "a:disable@3", "a:destroy@3", "b:awake@3", "b:enable@3"}));
+    Frames(1);
+    EXPECT_TRUE(Has("b:start@4"));
+    EXPECT_TRUE(Has("b:update@4"));
+}
+
+TEST_F(EngineFixture, RaycastFindsTheTopmostTargetAndClicksNeedPressAndReleaseOnIt) {
+    WriteScene("Ui", R"({"scene": "Ui", "objects": [{"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         "components": [{"type": "Image"}, {"type": "Button", "onClick": {"object": "Canvas/Back", "component": "Recorder", "method": "Hit"}}, {"type": "Recorder", "tag": "back"}]},
+        {"name": "Front", "rect": {"sizeDelta": [200, 100]}, "position": [0, 0, 0],
+         "components": [{"type": "Image"}, {"type": "Button", "onClick": {"object": "Canvas/Front", "component": "Recorder", "method": "Hit"}}, {"type": "Recorder", "tag": "front"}]}
+      ]}]})");
+    engine_->registry().FindMutable("Recorder")->methods["Hit"] = [](engine::Component& c) {
+        static_cast<Recorder&>(c).Note("click");
+    };
+    engine_->LoadSceneNow("Ui");
+    Frames(1);
+    log_.clear();
+    engine::EventSystem& in = engine_->input();
+    // The screen is 1080 x 1920; the front button covers the centre.
+    EXPECT_EQ(in.Raycast({540.0f, 960.0f})->name(), "Front");
+    EXPECT_EQ(in.Raycast({10.0f, 10.0f})->name(), "Back");
+    in.QueuePointerDown({540.0f, 960.0f});
+    in.QueuePointerUp({540.0f, 960.0f});
+    // Pressed on the front, released on the back: no click.
+    in.QueuePointerDown({540.0f, 960.0f});
+    in.QueuePointerUp({10.0f, 10.0f});
+    Frames(1);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& s) { return s.find("click") != std::string::npos; }), 1);
+    EXPECT_TRUE(Has("front:click@1"));
+}
+
+}  // namespace
