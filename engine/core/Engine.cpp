@@ -27,6 +27,7 @@ Engine::Engine(EngineConfig config, Platform& platform)
     destroyQueue_.reserve(256);
     componentDestroyQueue_.reserve(64);
     tweens_ = std::make_unique<Tweens>();
+    tweens_->SetLog([this](std::string_view text) { Log(text); });
     prefs_ = std::make_unique<Prefs>(config_.dataDir, [this](std::string_view text) { Log(text); },
                                      [this](const std::string& key, const nlohmann::json& value) {
                                          Trace("pref", {{"key", key}, {"value", value}});
@@ -268,6 +269,8 @@ void Engine::RunDestroys() {
         }
         c->destroyed_ = true;
         if (c->awoken_) c->OnDestroy();
+        // A colour tween must not outlive its graphic.
+        if (const auto* colour = dynamic_cast<const ColorTarget*>(c)) tweens_->KillTarget(colour);
         NotifyDestroyed(*c);
         auto& list = c->owner_->components_;
         list.erase(std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }));
