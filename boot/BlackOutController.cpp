@@ -32,6 +32,11 @@ void BlackOutController::SetAlpha(float alpha) {
 }
 
 void BlackOutController::ToBlack(std::function<void()> finishAction) {
+    // Without a fader (its template missing) the change still happens, uncovered.
+    if (blackOutController == nullptr) {
+        if (finishAction) finishAction();
+        return;
+    }
     SetAlpha(0.0f);
     if (GO) GO->SetActive(true);
     blackOutCoroutine = blackOutController->StartCoroutine(blackOutController->BlackOut(std::move(finishAction)));
@@ -54,6 +59,7 @@ engine::Task BlackOutController::BlackOut(std::function<void()> finishAction) {
 }
 
 void BlackOutController::FromBlack() {
+    if (blackOutController == nullptr) return;
     SetAlpha(1.0f);
     if (GO) GO->SetActive(true);
     blackInCoroutine = blackOutController->StartCoroutine(blackOutController->BlackIn());
