@@ -88,8 +88,8 @@ bool Prefs::ReadFile(const fs::path& file, std::map<std::string, Value>& out) co
     if (!in) return false;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    // Strings come from the player's typing too: accept any bytes the store
-    // wrote, replacing what is not UTF-8 rather than failing.
+    // The store always writes valid UTF-8 (see Flush), so a file that does not
+    // parse was damaged outside the game.
     nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     if (j.value("format", "") != kFormat || !j.contains("values") || !j["values"].is_object()) return false;
