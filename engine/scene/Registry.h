@@ -3,6 +3,7 @@
 // methods that controls may be bound to. Scene files and object templates
 // name components, fields and methods; the loader looks them up here.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ public:
     const std::string object;
     const std::string field;
 };
+
+// Reads a data file as JSON; throws SceneError naming `shownName` when the
+// file cannot be read or is not JSON.
+nlohmann::json ReadDataFile(const std::filesystem::path& file, const std::string& shownName);
 
 // What a field setter may need while a file is being built.
 class LoadContext {

@@ -20,12 +20,7 @@ fs::path Resources::SceneFile(const std::string& name) const { return root_ / "S
 
 std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, const fs::path& file) {
     const std::string fileName = path + ".sheet.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(fileName, "", "", "cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (j.is_discarded()) throw SceneError(fileName, "", "", "is not valid JSON");
+    const nlohmann::json j = ReadDataFile(file, fileName);
     if (!j.is_object()) throw SceneError(fileName, "", "", "must hold an object");
     auto sheet = std::make_unique<SpriteSheet>();
     sheet->path = path;

@@ -279,12 +279,7 @@ const SceneDescription& SceneLoader::Read(const fs::path& file, const std::strin
     if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp && it->second.size == size) {
         return it->second;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(shownName, "", "", "cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (j.is_discarded()) throw SceneError(shownName, "", "", "is not valid JSON");
+    nlohmann::json j = ReadDataFile(file, shownName);
     const char* kind = isTemplate ? "template" : "scene";
     if (!j.is_object() || !j.contains(kind)) throw SceneError(shownName, "", kind, "is missing");
     if (!j.contains("objects") || !j["objects"].is_array()) throw SceneError(shownName, "", "objects", "must be an array");
@@ -361,6 +356,16 @@ std::string Describe(const std::string& file, const std::string& object, const s
     return s + ": " + reason;
 }
 }  // namespace
+
+nlohmann::json ReadDataFile(const fs::path& file, const std::string& shownName) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(shownName, "", "", "cannot be read");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
+    if (j.is_discarded()) throw SceneError(shownName, "", "", "is not valid JSON");
+    return j;
+}
 
 SceneError::SceneError(const std::string& f, const std::string& o, const std::string& fl, const std::string& reason)
     : std::runtime_error(Describe(f, o, fl, reason)), file(f), object(o), field(fl) {}
