@@ -302,6 +302,7 @@ void Engine::RunFrame() {
     RunStarts();
     RunUpdates();
     scheduler_.RunFrameWaits();
+    for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->OnFrame(*this);
     tweens_->Step(deltaTime());
     scheduler_.RunEndOfFrame();
     RunDestroys();
@@ -333,6 +334,10 @@ void Engine::Resume() {
 }
 
 // ------------------------------------------------------------ services
+
+void Engine::AddFrameListener(FrameListener* listener) { listeners_.push_back(listener); }
+
+void Engine::RemoveFrameListener(FrameListener* listener) { std::erase(listeners_, listener); }
 
 void Engine::Log(std::string_view text) {
     Trace("log", {{"text", text}});

@@ -10,6 +10,7 @@
 //   3. update     every active and enabled component gets its per-frame step;
 //   4. tasks      frame tasks whose wait is over resume (one-frame waits of an
 //                 earlier frame, second waits whose scaled time is reached);
+//                 then the frame listeners (services such as the SDK stand-ins);
 //   5. tweens     running tweens advance by the frame's scaled delta time;
 //   6. end        end-of-frame waits resume;
 //   7. destroy    objects and components marked for destruction go;
@@ -47,6 +48,14 @@ class EventSystem;
 class AudioSystem;
 class ComponentRegistry;
 class SceneLoader;
+
+// A service outside the scene graph that runs once per frame, in the task
+// phase after the frame tasks (the SDK stand-ins, for example).
+class FrameListener {
+public:
+    virtual ~FrameListener() = default;
+    virtual void OnFrame(Engine& engine) = 0;
+};
 
 // Where the engine's trace events go (the journal in the headless runner).
 class TraceSink {
@@ -151,6 +160,9 @@ public:
     void Log(std::string_view text);
     void Trace(std::string_view ev, const nlohmann::json& members);
     void SetTraceSink(TraceSink* sink) { trace_ = sink; }
+    // Listeners run in the order they were added; remove before destroying.
+    void AddFrameListener(FrameListener* listener);
+    void RemoveFrameListener(FrameListener* listener);
     // Asks the system to open an address.
     void OpenURL(const std::string& url);
 
@@ -207,6 +219,7 @@ private:
     std::unique_ptr<ComponentRegistry> registry_;
     std::unique_ptr<SceneLoader> loader_;
     TraceSink* trace_ = nullptr;
+    std::vector<FrameListener*> listeners_;
     std::mt19937_64 random_;
 };
 
