@@ -2,6 +2,7 @@
 
 #include "boot/BlackOutController.h"
 #include "engine/platform/Headless.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Registry.h"
 #include "game/Game.h"
 
@@ -33,9 +34,15 @@ Session::Session(const Options& options, engine::TraceSink* trace, engine::Platf
 }
 
 Session::~Session() {
+    fonts_.reset();
     engine_.reset();
     sdk::Install(sdk::Services{});
     game::ResetProcessState();
+}
+
+void Session::Shot(const std::string& file) {
+    if (!fonts_) fonts_ = std::make_unique<engine::Fonts>();
+    engine::SavePicture(*engine_, *fonts_, file);
 }
 
 void Session::Boot() { engine_->LoadSceneNow(options_.scene.empty() ? game::kBootScene : options_.scene); }
@@ -83,6 +90,7 @@ bool IsInt(const std::string& s) {
 runner::RunnerHooks Session::RunnerHooks() {
     runner::RunnerHooks h;
     h.fading = [] { return game::BlackOutController::isBlackOuting; };
+    h.shot = [this](const std::string& file) { Shot(file); };
     h.adPolicy = [this](const std::string& kind, const std::string& outcome) {
         if (kind == "video" && (outcome == "reward" || outcome == "skip" || outcome == "fail")) {
             videoPolicy_ = outcome;

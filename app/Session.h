@@ -10,6 +10,10 @@
 #include "runner/Runner.h"
 #include "sdk/standin/StandIns.h"
 
+namespace engine {
+class Fonts;
+}
+
 namespace app {
 
 class Session {
@@ -19,6 +23,8 @@ public:
     ~Session();
 
     engine::Engine& engine() { return *engine_; }
+    // Writes the current frame as a PNG, with the window's drawing code.
+    void Shot(const std::string& file);
     // Loads the boot scene (or the scene the options name).
     void Boot();
     runner::RunnerHooks RunnerHooks();
@@ -28,6 +34,8 @@ private:
     std::unique_ptr<engine::Platform> ownPlatform_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<sdk::StandInPush> push_;
+    // Opened on the first picture taken.
+    std::unique_ptr<engine::Fonts> fonts_;
     std::string videoPolicy_ = "reward";
     std::string interstitialPolicy_ = "show";
 };

@@ -122,7 +122,7 @@ TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
         {"until-scene MapScene 5\n", "script line 1: until-scene MapScene: not reached within 5 frames"},
         {"pause\nframes 1\n", "script line 2: frames while the application is in the background"},
         {"resume\n", "script line 1: resume: not in the background"},
-        {"shot out.png\n", "script line 1: shot: this build has no renderer"},
+        {"shot\n", "script line 1: shot takes 1 argument(s), got 0"},
         {"load-scene NoScene\n", "script line 1: load-scene: no scene named \"NoScene\""},
         {"wait x\n", "script line 1: wait: \"x\" is not a number"},
         {"type \"open\n", "script line 1: a quoted argument is not closed"},
@@ -173,6 +173,31 @@ TEST(Runner, AdCommandsCheckTheirArguments) {
                             "ad-event RewardedVideoAvailabilityChanged yes\n"}) {
         EXPECT_EQ(RunScript(bad).status, 2) << bad;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Runner, ShotWritesAPictureOfTheScreen) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "pictures" / "title.png";
+    app::Options o = testing_support::TestWorld::DefaultOptions();
+    o.screenW = 540;
+    o.screenH = 960;
+    const RunResult r = RunScript("until-scene TitleScene\nshot \"" + file.string() + "\"\n", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(24, '\0');
+    ASSERT_TRUE(in.read(head.data(), 24));
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    // Width and height stand big-endian in the header chunk.
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+               (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 540u);
+    EXPECT_EQ(be32(20), 960u);
 }
 
 }  // namespace

@@ -1,0 +1,363 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/scene/Resources.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+// ------------------------------------------------------------ fonts
+
+namespace {
+// Where Debian puts the Japanese faces; the first that exists is used.
+const char* const kFontDirs[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/noto",
+                                 "/usr/local/share/fonts"};
+// Index of the Japanese face inside the collection files.
+constexpr int kJapaneseFace = 0;
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+Fonts::Fonts() {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(std::string("font system: ") + TTF_GetError());
+    for (const char* dir : kFontDirs) {
+        std::error_code ec;
+        const fs::path r = fs::path(dir) / "NotoSansCJK-Regular.ttc";
+        const fs::path b = fs::path(dir) / "NotoSansCJK-Bold.ttc";
+        if (fs::exists(r, ec)) {
+            regular_ = r;
+            bold_ = fs::exists(b, ec) ? b : r;
+            return;
+        }
+    }
+    throw std::runtime_error("no Japanese font: install the package fonts-noto-cjk (NotoSansCJK-Regular.ttc)");
+}
+
+Fonts::~Fonts() {
+    for (auto& [key, font] : open_) TTF_CloseFont(font);
+}
+
+TTF_Font* Fonts::Get(int pixelSize, bool bold) {
+    pixelSize = std::clamp(pixelSize, 4, 512);
+    const auto key = std::make_pair(pixelSize, bold);
+    if (auto it = open_.find(key); it != open_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFontIndex((bold ? bold_ : regular_).c_str(), pixelSize, kJapaneseFace);
+    if (f == nullptr) throw std::runtime_error(std::string("cannot open the font: ") + TTF_GetError());
+    open_[key] = f;
+    return f;
+}
+
+// ------------------------------------------------------------ renderer
+
+Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {
+    items_.reserve(4096);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    white_ = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    for (auto& [k, t] : sheets_) {
+        if (t != nullptr) SDL_DestroyTexture(t);
+    }
+    for (auto& [k, e] : texts_) {
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    }
+    if (white_ != nullptr) SDL_DestroyTexture(white_);
+}
+
+SDL_Rect Renderer::ToTarget(Rect r) const {
+    const float top = static_cast<float>(viewport_.h) - (r.y + r.h);
+    return {viewport_.x + static_cast<int>(std::lround(r.x)), viewport_.y + static_cast<int>(std::lround(top)),
+            static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
+}
+
+void Renderer::Collect(const GameObject& o, int& walk) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        const Component* comp = c.get();
+        if (dynamic_cast<const Image*>(comp) != nullptr || dynamic_cast<const Text*>(comp) != nullptr ||
+            dynamic_cast<const InputField*>(comp) != nullptr || dynamic_cast<const SpriteRenderer*>(comp) != nullptr) {
+            items_.push_back({comp->SortingOrder(), walk++, comp});
+        }
+    }
+    for (const auto& child : o.children()) Collect(*child, walk);
+}
+
+void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition) {
+    engine_ = &engine;
+    viewport_ = viewport;
+    ++drawCount_;
+    focusRect_ = {};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderSetClipRect(renderer_, &viewport_);
+    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+    SDL_RenderFillRect(renderer_, &viewport_);
+    items_.clear();
+    int walk = 0;
+    for (const auto& r : engine.sceneRoots()) Collect(*r, walk);
+    for (const auto& r : engine.persistentRoots()) Collect(*r, walk);
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.walk < b.walk; });
+    for (const Item& item : items_) {
+        if (const auto* img = dynamic_cast<const Image*>(item.component)) {
+            DrawImage(*img);
+        } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
+            DrawText(*txt);
+        } else if (const auto* field = dynamic_cast<const InputField*>(item.component)) {
+            DrawField(*field, composition);
+        } else if (const auto* sr = dynamic_cast<const SpriteRenderer*>(item.component)) {
+            DrawSpriteRenderer(*sr);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (drawCount_ % 600 == 0) Purge();
+}
+
+float Renderer::CanvasScale(const GameObject& o) const {
+    const Vec2 s = o.transform().lossyScale();
+    return std::fabs(s.y);
+}
+
+SDL_Texture* Renderer::SheetTexture(const SpriteSheet& sheet) {
+    if (auto it = sheets_.find(&sheet); it != sheets_.end()) return it->second;
+    SDL_Texture* t = IMG_LoadTexture(renderer_, sheet.image.c_str());
+    if (t == nullptr) {
+        SDL_Log("cannot load the sprite sheet image %s: %s", sheet.image.c_str(), IMG_GetError());
+    } else {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    sheets_[&sheet] = t;
+    return t;
+}
+
+void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect) {
+    if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
+    SDL_Texture* tex = white_;
+    SDL_Rect src{0, 0, 4, 4};
+    if (sprite != nullptr && sprite->sheet != nullptr) {
+        SDL_Texture* t = SheetTexture(*sprite->sheet);
+        if (t != nullptr) {
+            tex = t;
+            src = {sprite->x, sprite->y, sprite->w, sprite->h};
+        }
+        if (preserveAspect && sprite->w > 0 && sprite->h > 0) {
+            const float aspect = static_cast<float>(sprite->w) / static_cast<float>(sprite->h);
+            const float cx = screen.x + screen.w * 0.5f;
+            const float cy = screen.y + screen.h * 0.5f;
+            if (screen.w / screen.h > aspect) {
+                screen.w = screen.h * aspect;
+            } else {
+                screen.h = screen.w / aspect;
+            }
+            screen.x = cx - screen.w * 0.5f;
+            screen.y = cy - screen.h * 0.5f;
+        }
+    }
+    SDL_SetTextureColorMod(tex, Byte(color.r), Byte(color.g), Byte(color.b));
+    SDL_SetTextureAlphaMod(tex, Byte(color.a));
+    const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
+    const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
+                        screen.h};
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+}
+
+namespace {
+// The unrotated screen rectangle of a UI object (origin bottom-left) and its
+// rotation: the centre maps through the transform chain, the size through
+// the scale.
+Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
+    const Rect local = t.rect();
+    Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
+    const Vec2 s = t.lossyScale();
+    float w = local.w * std::fabs(s.x);
+    float h = local.h * std::fabs(s.y);
+    if (world) {
+        centre = WorldToScreen(e, centre);
+        const float k = static_cast<float>(e.device().screenHeight) / kWorldUnitsHigh;
+        w *= k;
+        h *= k;
+    }
+    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+}  // namespace
+
+void Renderer::DrawImage(const Image& image) {
+    const Transform& t = image.transform();
+    const bool world = image.gameObject().GetComponentInParent<Canvas>() == nullptr;
+    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), image.color,
+               image.preserveAspect);
+}
+
+void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {
+    const Transform& t = sr.transform();
+    const Vec2 size = sr.DrawSize();
+    const Vec2 s = t.lossyScale();
+    const float k = static_cast<float>(engine_->device().screenHeight) / kWorldUnitsHigh;
+    const Vec2 centre = WorldToScreen(*engine_, t.LocalToWorld({0.0f, 0.0f}));
+    const float w = size.x * std::fabs(s.x) * k;
+    const float h = size.y * std::fabs(s.y) * k;
+    DrawSprite(sr.sprite, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t.worldRotationZ(), sr.color, false);
+}
+
+Renderer::TextEntry* Renderer::TextTexture(const void* key, const std::string& text, int pixelSize, int wrap,
+                                           bool bold, const std::string& align) {
+    TextEntry& e = texts_[key];
+    e.used = drawCount_;
+    if (e.texture != nullptr && e.text == text && e.pixelSize == pixelSize && e.wrap == wrap && e.bold == bold &&
+        e.align == align) {
+        return &e;
+    }
+    if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+    e.text = text;
+    e.pixelSize = pixelSize;
+    e.wrap = wrap;
+    e.bold = bold;
+    e.align = align;
+    TTF_Font* font = fonts_.Get(pixelSize, bold);
+    const bool right = align.find("right") != std::string::npos;
+    const bool left = align.find("left") != std::string::npos;
+    TTF_SetFontWrappedAlign(font, right ? TTF_WRAPPED_ALIGN_RIGHT : left ? TTF_WRAPPED_ALIGN_LEFT : TTF_WRAPPED_ALIGN_CENTER);
+    // Strings may come from typing: the font code gets valid UTF-8 only.
+    const std::string safe = Utf8Sanitized(text);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, safe.c_str(), SDL_Color{255, 255, 255, 255},
+                                                   static_cast<Uint32>(std::max(wrap, 1)));
+    if (s == nullptr) return &e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.w = s->w;
+    e.h = s->h;
+    SDL_FreeSurface(s);
+    if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    return &e;
+}
+
+void Renderer::DrawText(const Text& text) {
+    if (text.text.empty() || text.color.a <= 0.0f) return;
+    const Transform& t = text.transform();
+    const bool world = text.gameObject().GetComponentInParent<Canvas>() == nullptr;
+    const Rect box = UnrotatedScreenRect(t, *engine_, world);
+    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * CanvasScale(text.gameObject())));
+    TextEntry* e = TextTexture(&text, text.text, px, static_cast<int>(box.w), text.bold, text.alignment);
+    if (e == nullptr || e->texture == nullptr) return;
+    float x = box.x + (box.w - static_cast<float>(e->w)) * 0.5f;
+    if (text.alignment.find("left") != std::string::npos) x = box.x;
+    if (text.alignment.find("right") != std::string::npos) x = box.x + box.w - static_cast<float>(e->w);
+    float y = box.y + (box.h - static_cast<float>(e->h)) * 0.5f;
+    if (text.alignment.find("top") != std::string::npos) y = box.y + box.h - static_cast<float>(e->h);
+    if (text.alignment.find("bottom") != std::string::npos) y = box.y;
+    SDL_SetTextureColorMod(e->texture, Byte(text.color.r), Byte(text.color.g), Byte(text.color.b));
+    SDL_SetTextureAlphaMod(e->texture, Byte(text.color.a));
+    const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(e->h));
+    const SDL_FRect dst{static_cast<float>(viewport_.x) + x, static_cast<float>(viewport_.y) + top,
+                        static_cast<float>(e->w), static_cast<float>(e->h)};
+    SDL_RenderCopyExF(renderer_, e->texture, nullptr, &dst, -t.worldRotationZ(), nullptr, SDL_FLIP_NONE);
+}
+
+void Renderer::DrawField(const InputField& field, const Composition* composition) {
+    if (!field.focused()) return;
+    const Transform& t = field.transform();
+    const Rect box = UnrotatedScreenRect(t, *engine_, false);
+    focusRect_ = ToTarget(box);
+    // The caret follows the field's shown text (and the composition).
+    const Text* shown = field.textComponent != nullptr ? field.textComponent->GetComponent<Text>() : nullptr;
+    float caretX = box.x + box.w * 0.5f;
+    float caretH = box.h * 0.6f;
+    Color ink{0.35f, 0.24f, 0.17f, 1.0f};
+    int px = static_cast<int>(box.h * 0.5f);
+    if (shown != nullptr) {
+        const Rect tb = UnrotatedScreenRect(shown->transform(), *engine_, false);
+        px = static_cast<int>(std::lround(static_cast<float>(shown->fontSize) * CanvasScale(shown->gameObject())));
+        ink = shown->color;
+        caretH = static_cast<float>(px) * 1.2f;
+        float textW = 0.0f;
+        if (auto it = texts_.find(shown); it != texts_.end() && !shown->text.empty()) textW = static_cast<float>(it->second.w);
+        const bool left = shown->alignment.find("left") != std::string::npos;
+        caretX = left ? tb.x + textW : tb.x + (tb.w + textW) * 0.5f;
+        if (composition != nullptr && !composition->text.empty()) {
+            TextEntry* c = TextTexture(composition, composition->text, px, 100000, shown->bold, "middle-left");
+            if (c != nullptr && c->texture != nullptr) {
+                const float y = tb.y + (tb.h - static_cast<float>(c->h)) * 0.5f;
+                SDL_SetTextureColorMod(c->texture, Byte(ink.r), Byte(ink.g), Byte(ink.b));
+                SDL_SetTextureAlphaMod(c->texture, 255);
+                const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(c->h));
+                const SDL_FRect dst{static_cast<float>(viewport_.x) + caretX, static_cast<float>(viewport_.y) + top,
+                                    static_cast<float>(c->w), static_cast<float>(c->h)};
+                SDL_RenderCopyF(renderer_, c->texture, nullptr, &dst);
+                // Underline marks text that is still being composed.
+                FillRect(ToTarget({caretX, y + 2.0f, static_cast<float>(c->w), 3.0f}), ink);
+                caretX += static_cast<float>(c->w);
+            }
+        }
+    }
+    // The caret blinks twice a second.
+    if (std::fmod(engine_->realtime(), 1.0) < 0.5) {
+        const float y = box.y + (box.h - caretH) * 0.5f;
+        FillRect(ToTarget({caretX + 2.0f, y, std::max(2.0f, static_cast<float>(px) / 12.0f), caretH}), ink);
+    }
+}
+
+void Renderer::FillRect(SDL_Rect r, Color c) {
+    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_RenderFillRect(renderer_, &r);
+}
+
+void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, Color c, bool bold) {
+    if (text.empty()) return;
+    TextEntry* e = TextTexture(&text, text, pixelSize, box.w, bold, "middle-center");
+    if (e == nullptr || e->texture == nullptr) return;
+    SDL_SetTextureColorMod(e->texture, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(e->texture, Byte(c.a));
+    const SDL_Rect dst{box.x + (box.w - e->w) / 2, box.y + (box.h - e->h) / 2, e->w, e->h};
+    SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
+}
+
+void Renderer::Purge() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.used + 600 < drawCount_) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file) {
+    const int w = engine.device().screenWidth;
+    const int h = engine.device().screenHeight;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) throw std::runtime_error(std::string("cannot make a picture: ") + SDL_GetError());
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+    if (soft == nullptr) {
+        SDL_FreeSurface(surface);
+        throw std::runtime_error(std::string("cannot make a picture: ") + SDL_GetError());
+    }
+    {
+        Renderer r(soft, fonts);
+        r.Draw(engine, SDL_Rect{0, 0, w, h});
+        SDL_RenderPresent(soft);
+    }
+    SDL_DestroyRenderer(soft);
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    const int rc = IMG_SavePNG(surface, file.c_str());
+    SDL_FreeSurface(surface);
+    if (rc != 0) throw std::runtime_error("cannot write the picture " + file.string() + ": " + IMG_GetError());
+}
+
+}  // namespace engine
