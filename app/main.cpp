@@ -5,6 +5,7 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/Window.h"
 
 int main(int argc, char** argv) {
     app::Options options;
@@ -23,7 +24,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return app::RunHeadless(options, std::cerr);
-    std::cerr << "nekonazo: this build has no window yet; run it headless:\n"
-                 "  nekonazo --headless --script FILE [--journal FILE]\n";
-    return 1;
+    return app::RunWindow(options, std::cerr);
 }

@@ -64,7 +64,11 @@ void Runner::RequireForeground(const Command& c) const {
 
 void Runner::Frame(const Command& c) {
     RequireForeground(c);
-    engine_.RunFrame();
+    if (hooks_.runFrame) {
+        hooks_.runFrame();
+    } else {
+        engine_.RunFrame();
+    }
 }
 
 engine::GameObject& Runner::Named(const Command& c, const std::string& name) const {
@@ -117,6 +121,14 @@ void Runner::Execute(const Command& c) {
         RequireForeground(c);
         engine::GameObject& target = Named(c, c.args[0]);
         engine::EventSystem& in = engine_.input();
+        if (hooks_.pointerTaps) {
+            const engine::Vec2 p = engine::ScreenPointOf(engine_, target);
+            in.QueuePointerMove(p);
+            if (n != "release") in.QueuePointerDown(p);
+            if (n != "press") in.QueuePointerUp(p);
+            Frame(c);
+            return;
+        }
         if (n != "release") in.QueueDirect(&target, engine::PointerEventKind::Down);
         if (n != "press") in.QueueDirect(&target, engine::PointerEventKind::Up);
         if (n == "tap") in.QueueDirect(&target, engine::PointerEventKind::Click);

@@ -11,6 +11,12 @@
 namespace runner {
 
 struct RunnerHooks {
+    // Runs one frame; empty runs the engine's frame alone (headless). The
+    // window also draws and presents it.
+    std::function<void()> runFrame;
+    // True in the window: taps by name go through the real pointer path, at
+    // the centre of the named object.
+    bool pointerTaps = false;
     // True while a scene change is covered (the black-out fader is busy).
     std::function<bool()> fading;
     // Renders the current frame to a PNG; empty where the build has no renderer.

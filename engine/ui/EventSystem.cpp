@@ -5,6 +5,14 @@
 
 namespace engine {
 
+Vec2 ScreenPointOf(const Engine& engine, const GameObject& object) {
+    const Transform& t = object.transform();
+    const Rect local = t.rect();
+    Vec2 p = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
+    if (object.GetComponentInParent<Canvas>() == nullptr) p = WorldToScreen(engine, p);
+    return {p.x, static_cast<float>(engine.device().screenHeight) - p.y};
+}
+
 EventSystem::EventSystem(Engine& engine) : engine_(engine) {
     queue_.reserve(64);
     delivering_.reserve(64);

@@ -18,6 +18,10 @@ namespace engine {
 class Engine;
 class InputField;
 
+// The centre of an object on screen, origin top-left (as the pointer gives
+// positions): of its rectangle for UI objects, of its position otherwise.
+Vec2 ScreenPointOf(const Engine& engine, const GameObject& object);
+
 class EventSystem {
 public:
     explicit EventSystem(Engine& engine);

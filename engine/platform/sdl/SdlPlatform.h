@@ -45,10 +45,12 @@ public:
     // Runs the desktop's opener (xdg-open) with the address as its one
     // argument: no shell ever sees it.
     void OpenURL(const std::string& url) override;
-    AudioBackend& audio() override { return audio_; }
+    // Without a sound device the game still keeps its clips' time, silently.
+    AudioBackend& audio() override { return audio_.ok() ? static_cast<AudioBackend&>(audio_) : silent_; }
 
 private:
     SdlAudio audio_;
+    HeadlessAudio silent_;
 };
 
 }  // namespace engine

@@ -1,0 +1,60 @@
+#include "app/Typing.h"
+
+#include "engine/text/Utf8.h"
+#include "engine/ui/Ui.h"
+
+namespace app {
+
+void Typing::Follow(engine::InputField* field) {
+    if (field == field_) return;
+    field_ = field;
+    composition_ = {};
+    converter_.Reset(field != nullptr ? field->text : std::string());
+}
+
+void Typing::Apply() {
+    if (field_ != nullptr) field_->SetTextFromTyping(converter_.Text());
+}
+
+void Typing::Commit(const std::string& utf8) {
+    if (field_ == nullptr) return;
+    composition_ = {};
+    for (char32_t c : engine::Utf8Decode(utf8)) {
+        // Latin mode, and everything an input method made, goes in as it is.
+        const bool ascii = c < 0x80;
+        if (mode_ == Mode::Latin || !ascii) {
+            converter_.Flush();
+            converter_.Reset(converter_.Text() + engine::Utf8Encode(std::u32string(1, c)));
+        } else {
+            converter_.Type(c);
+        }
+    }
+    Apply();
+}
+
+void Typing::Compose(const std::string& utf8, int cursor) {
+    composition_.text = utf8;
+    composition_.cursor = cursor;
+}
+
+void Typing::Backspace() {
+    if (field_ == nullptr) return;
+    converter_.Backspace();
+    Apply();
+}
+
+void Typing::Finish() {
+    if (field_ == nullptr) return;
+    converter_.Flush();
+    Apply();
+}
+
+void Typing::SetMode(Mode mode) {
+    mode_ = mode;
+    converter_.Flush();
+    converter_.SetKana(mode == Mode::Katakana ? engine::RomajiConverter::Kana::Katakana
+                                              : engine::RomajiConverter::Kana::Hiragana);
+    Apply();
+}
+
+}  // namespace app

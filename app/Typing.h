@@ -1,0 +1,43 @@
+#pragma once
+// Typing into the focused text-entry field in the window: text from the
+// desktop's input method as it arrives, and, for a player without one,
+// romaji turned into kana as it is typed.
+
+#include <string>
+
+#include "engine/render/Renderer.h"
+#include "engine/text/Romaji.h"
+
+namespace engine {
+class InputField;
+}
+
+namespace app {
+
+class Typing {
+public:
+    enum class Mode { Hiragana, Katakana, Latin };
+
+    // Follows the focus: a newly focused field starts from its own text.
+    void Follow(engine::InputField* field);
+    // Text the desktop committed (an input method's result, or typed keys).
+    void Commit(const std::string& utf8);
+    // The input method's composition in progress.
+    void Compose(const std::string& utf8, int cursor);
+    void Backspace();
+    // Ends the pending romaji (a lone n becomes ん) before the text is submitted.
+    void Finish();
+    void SetMode(Mode mode);
+    Mode mode() const { return mode_; }
+    const engine::Composition& composition() const { return composition_; }
+    bool composing() const { return !composition_.text.empty(); }
+
+private:
+    void Apply();
+    engine::InputField* field_ = nullptr;
+    engine::RomajiConverter converter_;
+    engine::Composition composition_;
+    Mode mode_ = Mode::Hiragana;
+};
+
+}  // namespace app

@@ -1,0 +1,353 @@
+#include "app/Window.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/Session.h"
+#include "app/Typing.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
+#include "runner/Journal.h"
+#include "runner/Runner.h"
+
+namespace app {
+
+namespace {
+
+// The layout is made for portrait phones: the game's screen keeps an aspect
+// between these, and the window letterboxes the rest.
+constexpr float kWidestAspect = 3.0f / 4.0f;
+constexpr float kNarrowestAspect = 9.0f / 21.0f;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+SDL_Rect Viewport(int w, int h) {
+    SDL_Rect v{0, 0, w, h};
+    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    if (aspect > kWidestAspect) {
+        v.w = static_cast<int>(static_cast<float>(h) * kWidestAspect);
+        v.x = (w - v.w) / 2;
+    } else if (aspect < kNarrowestAspect) {
+        v.h = static_cast<int>(static_cast<float>(w) / kNarrowestAspect);
+        v.y = (h - v.h) / 2;
+    }
+    return v;
+}
+
+class Window {
+public:
+    Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
+    ~Window();
+    int Run();
+
+private:
+    bool Open();
+    void Relayout();
+    // Handles every pending event; false when the player closed the window.
+    bool PumpEvents();
+    void HandleEvent(const SDL_Event& e);
+    void Step();
+    void Present();
+    engine::Vec2 ToScreen(int x, int y) const;
+    void FollowFocus();
+
+    Options options_;
+    std::ostream& err_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<engine::SdlPlatform> platform_;
+    std::unique_ptr<runner::Journal> journal_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<engine::Fonts> fonts_;
+    std::unique_ptr<engine::Renderer> renderer_;
+    Typing typing_;
+    SDL_Rect viewport_{};
+    bool quit_ = false;
+    bool minimised_ = false;
+    bool dragging_ = false;
+    bool textInput_ = false;
+    long long presented_ = 0;
+    std::string lastScene_;
+    uint64_t sceneFrame_ = 0;
+    bool vsync_ = false;
+    uint64_t lastTicks_ = 0;
+};
+
+Window::~Window() {
+    renderer_.reset();
+    fonts_.reset();
+    session_.reset();
+    platform_.reset();
+    if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    IMG_Quit();
+    SDL_Quit();
+}
+
+bool Window::Open() {
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+        err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n"
+             << "  Is there a display? Without one, run the game headless:\n"
+             << "    build/nekonazo --headless --script FILE\n"
+             << "  or inside a virtual display: xvfb-run build/nekonazo\n";
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    int w = options_.windowW;
+    int h = options_.windowH;
+    if (w <= 0 || h <= 0) {
+        // Portrait, as tall as fits comfortably on the desktop.
+        SDL_Rect usable{0, 0, 1280, 1024};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        h = std::clamp(usable.h * 85 / 100, 480, 1920);
+        w = h * 9 / 16;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("ねこ謎 nekonazo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window_ == nullptr) {
+        err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
+        return false;
+    }
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    vsync_ = sdl_ != nullptr;
+    if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_ == nullptr) {
+        err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
+        return false;
+    }
+    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute);
+    if (!options_.journal.empty()) {
+        journal_ = std::make_unique<runner::Journal>(options_.journal);
+        if (!journal_->ok()) {
+            err_ << "nekonazo: cannot write the journal " << options_.journal << "\n";
+            return false;
+        }
+    }
+    session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
+    fonts_ = std::make_unique<engine::Fonts>();
+    renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
+    Relayout();
+    return true;
+}
+
+void Window::Relayout() {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    viewport_ = Viewport(w, h);
+    engine::DeviceInfo& d = session_->engine().mutableDevice();
+    d.screenWidth = viewport_.w;
+    d.screenHeight = viewport_.h;
+    d.safeArea = {0.0f, 0.0f, static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)};
+}
+
+engine::Vec2 Window::ToScreen(int x, int y) const {
+    // Window coordinates to drawable pixels (they differ on high-density
+    // screens), then to the game's screen inside the letterbox.
+    int ww = 0;
+    int wh = 0;
+    int dw = 0;
+    int dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+    const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+    return {static_cast<float>(x) * sx - static_cast<float>(viewport_.x),
+            static_cast<float>(y) * sy - static_cast<float>(viewport_.y)};
+}
+
+void Window::FollowFocus() {
+    engine::InputField* field = session_->engine().input().focused();
+    typing_.Follow(field);
+    if (field != nullptr && !textInput_) {
+        SDL_StartTextInput();
+        textInput_ = true;
+    } else if (field == nullptr && textInput_) {
+        SDL_StopTextInput();
+        textInput_ = false;
+    }
+    if (field != nullptr) {
+        // The input method's candidate window opens at the field.
+        SDL_Rect r = renderer_->focusRect();
+        SDL_SetTextInputRect(&r);
+    }
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+    engine::Engine& eng = session_->engine();
+    engine::EventSystem& in = eng.input();
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Relayout();
+            // Only minimising counts as leaving the game; a lost focus does not.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !eng.paused()) {
+                minimised_ = true;
+                eng.Pause();
+            }
+            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && minimised_) {
+                minimised_ = false;
+                eng.Resume();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                dragging_ = true;
+                in.QueuePointerDown(ToScreen(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                dragging_ = false;
+                in.QueuePointerUp(ToScreen(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION: {
+            const engine::Vec2 p = ToScreen(e.motion.x, e.motion.y);
+            in.QueuePointerMove(p);
+            if (dragging_ && e.motion.yrel != 0) {
+                // Drag scrolls in canvas units of the reference height.
+                const float k = 1920.0f / static_cast<float>(std::max(viewport_.h, 1));
+                in.QueueScroll(p, -static_cast<float>(e.motion.yrel) * k);
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            in.QueueScroll(ToScreen(x, y), -static_cast<float>(e.wheel.y) * 120.0f);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            typing_.Commit(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            typing_.Compose(e.edit.text, e.edit.start);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            typing_.Compose(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start);
+            SDL_free(e.editExt.text);
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_F11) {
+                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else if (in.focused() != nullptr && !typing_.composing()) {
+                if (k == SDLK_BACKSPACE) typing_.Backspace();
+                if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                    typing_.Finish();
+                    in.QueueSubmit();
+                }
+                if (k == SDLK_F6) typing_.SetMode(Typing::Mode::Hiragana);
+                if (k == SDLK_F7) typing_.SetMode(Typing::Mode::Katakana);
+                if (k == SDLK_F10) typing_.SetMode(Typing::Mode::Latin);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool Window::PumpEvents() {
+    SDL_Event e;
+    // In the background no frame runs: wait for the window to come back.
+    while (session_->engine().paused() && !quit_) {
+        if (SDL_WaitEvent(&e) != 0) HandleEvent(e);
+    }
+    while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+    return !quit_;
+}
+
+void Window::Present() {
+    renderer_->Draw(session_->engine(), viewport_, &typing_.composition());
+    SDL_RenderPresent(sdl_);
+    ++presented_;
+    // Without vsync, hold the pace of 60 frames a second.
+    if (!vsync_) {
+        const uint64_t now = SDL_GetTicks64();
+        const uint64_t due = lastTicks_ + static_cast<uint64_t>(kFrameSeconds * 1000.0);
+        if (lastTicks_ != 0 && now < due) SDL_Delay(static_cast<Uint32>(due - now));
+        lastTicks_ = SDL_GetTicks64();
+    }
+}
+
+void Window::Step() {
+    engine::Engine& eng = session_->engine();
+    FollowFocus();
+    eng.RunFrame();
+    FollowFocus();
+    if (eng.sceneName() != lastScene_) {
+        lastScene_ = eng.sceneName();
+        sceneFrame_ = eng.frame() - 1;
+    }
+    Present();
+    if (options_.quitAfterFrames >= 0 && presented_ >= options_.quitAfterFrames) quit_ = true;
+    // The scene was loaded at the end of frame sceneFrame_; its screen is set
+    // up in the frame after, which has now been presented.
+    if (!options_.quitOnScene.empty() && eng.sceneName() == options_.quitOnScene && eng.frame() > sceneFrame_ + 1) {
+        quit_ = true;
+    }
+}
+
+int Window::Run() {
+    if (!Open()) return 1;
+    try {
+        session_->Boot();
+        lastScene_ = session_->engine().sceneName();
+        sceneFrame_ = 0;
+        if (!options_.script.empty()) {
+            std::ifstream in(options_.script, std::ios::binary);
+            if (!in) {
+                err_ << "nekonazo: cannot read the script " << options_.script << "\n";
+                return 1;
+            }
+            std::stringstream s;
+            s << in.rdbuf();
+            runner::RunnerHooks hooks = session_->RunnerHooks();
+            hooks.runFrame = [this] {
+                PumpEvents();
+                Step();
+            };
+            hooks.pointerTaps = true;
+            runner::Runner run(session_->engine(), hooks);
+            run.Run(runner::ParseScript(s.str()));
+            if (journal_) journal_->Flush();
+            return 0;
+        }
+        while (!quit_ && PumpEvents()) Step();
+        if (journal_) journal_->Flush();
+        return 0;
+    } catch (const runner::ScriptError& e) {
+        if (journal_) journal_->Flush();
+        err_ << "nekonazo: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        if (journal_) journal_->Flush();
+        err_ << "nekonazo: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int RunWindow(const Options& options, std::ostream& err) {
+    Window w(options, err);
+    return w.Run();
+}
+
+}  // namespace app
