@@ -82,17 +82,49 @@ SDL_Rect Renderer::ToTarget(Rect r) const {
             static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
 }
 
-void Renderer::Collect(const GameObject& o, int& walk) {
+namespace {
+// The unrotated screen rectangle of a UI object (origin bottom-left) and its
+// rotation: the centre maps through the transform chain, the size through
+// the scale.
+Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
+    const Rect local = t.rect();
+    Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
+    const Vec2 s = t.lossyScale();
+    float w = local.w * std::fabs(s.x);
+    float h = local.h * std::fabs(s.y);
+    if (world) {
+        centre = WorldToScreen(e, centre);
+        const float k = static_cast<float>(e.device().screenHeight) / kWorldUnitsHigh;
+        w *= k;
+        h *= k;
+    }
+    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+}  // namespace
+
+void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
         const Component* comp = c.get();
         if (dynamic_cast<const Image*>(comp) != nullptr || dynamic_cast<const Text*>(comp) != nullptr ||
             dynamic_cast<const InputField*>(comp) != nullptr || dynamic_cast<const SpriteRenderer*>(comp) != nullptr) {
-            items_.push_back({comp->SortingOrder(), walk++, comp});
+            items_.push_back({comp->SortingOrder(), walk++, comp, clip});
         }
     }
-    for (const auto& child : o.children()) Collect(*child, walk);
+    // A scroll view shows its content only inside its own rectangle.
+    if (const auto* scroll = o.GetComponent<ScrollRect>(); scroll != nullptr && scroll->isActiveAndEnabled()) {
+        const GameObject& area = scroll->viewport != nullptr ? *scroll->viewport : o;
+        const SDL_Rect r = ToTarget(UnrotatedScreenRect(area.transform(), *engine_, false));
+        if (clip.w < 0) {
+            clip = r;
+        } else {
+            SDL_Rect both{};
+            SDL_IntersectRect(&clip, &r, &both);
+            clip = both;
+        }
+    }
+    for (const auto& child : o.children()) Collect(*child, walk, clip);
 }
 
 void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition) {
@@ -108,11 +140,19 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* 
     SDL_RenderFillRect(renderer_, &viewport_);
     items_.clear();
     int walk = 0;
-    for (const auto& r : engine.sceneRoots()) Collect(*r, walk);
-    for (const auto& r : engine.persistentRoots()) Collect(*r, walk);
+    const SDL_Rect none{0, 0, -1, -1};
+    for (const auto& r : engine.sceneRoots()) Collect(*r, walk, none);
+    for (const auto& r : engine.persistentRoots()) Collect(*r, walk, none);
     std::sort(items_.begin(), items_.end(),
               [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.walk < b.walk; });
     for (const Item& item : items_) {
+        if (item.clip.w >= 0) {
+            SDL_Rect both{};
+            SDL_IntersectRect(&item.clip, &viewport_, &both);
+            SDL_RenderSetClipRect(renderer_, &both);
+        } else {
+            SDL_RenderSetClipRect(renderer_, &viewport_);
+        }
         if (const auto* img = dynamic_cast<const Image*>(item.component)) {
             DrawImage(*img);
         } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
@@ -176,31 +216,18 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
     SDL_RenderCopyExF(renderer_, tex, &src, &dst, -rotation, nullptr, SDL_FLIP_NONE);
 }
 
-namespace {
-// The unrotated screen rectangle of a UI object (origin bottom-left) and its
-// rotation: the centre maps through the transform chain, the size through
-// the scale.
-Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
-    const Rect local = t.rect();
-    Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
-    const Vec2 s = t.lossyScale();
-    float w = local.w * std::fabs(s.x);
-    float h = local.h * std::fabs(s.y);
-    if (world) {
-        centre = WorldToScreen(e, centre);
-        const float k = static_cast<float>(e.device().screenHeight) / kWorldUnitsHigh;
-        w *= k;
-        h *= k;
-    }
-    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
-}
-}  // namespace
 
 void Renderer::DrawImage(const Image& image) {
     const Transform& t = image.transform();
     const bool world = image.gameObject().GetComponentInParent<Canvas>() == nullptr;
-    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), image.color,
-               image.preserveAspect);
+    Color c = image.color;
+    // A button held down shows darker.
+    if (const Button* b = image.gameObject().GetComponent<Button>(); b != nullptr && b->pressed()) {
+        c.r *= 0.78f;
+        c.g *= 0.78f;
+        c.b *= 0.78f;
+    }
+    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), c, image.preserveAspect);
 }
 
 void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {
