@@ -9,6 +9,7 @@
 #include "data/UserData.h"
 #include "engine/scene/Registry.h"
 #include "input/ClickEvent.h"
+#include "screens/GalleryController.h"
 #include "sound/Sound.h"
 
 namespace game {
@@ -20,6 +21,9 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Add<AdController>();
     r.Add<VideoScript>();
     r.Add<SoundPlayer>();
+    r.Add<GalleryController>()
+        .Field("label", &GalleryController::label)
+        .Method("OnClickButton", &GalleryController::OnClickButton);
     r.Add<OnPointerClickEvent>();
     r.Add<OnPointerEnterEvent>();
     r.Add<OnPointerExitEvent>();

@@ -345,7 +345,10 @@ void Renderer::FillRect(SDL_Rect r, Color c) {
 
 void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, Color c, bool bold) {
     if (text.empty()) return;
-    TextEntry* e = TextTexture(&text, text, pixelSize, box.w, bold, "middle-center");
+    // Labels are keyed by what they show, so each keeps its texture.
+    const size_t key = std::hash<std::string>{}(text) ^ (static_cast<size_t>(pixelSize) << 1) ^
+                       (static_cast<size_t>(box.w) << 20) ^ (bold ? 1u : 0u);
+    TextEntry* e = TextTexture(reinterpret_cast<const void*>(key | 1u), text, pixelSize, box.w, bold, "middle-center");
     if (e == nullptr || e->texture == nullptr) return;
     SDL_SetTextureColorMod(e->texture, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(e->texture, Byte(c.a));

@@ -71,6 +71,8 @@ private:
         int order = 0;
         int walk = 0;
         const Component* component = nullptr;
+        // Target-space clip of the scroll views around it; w < 0: none.
+        SDL_Rect clip{0, 0, -1, -1};
     };
     struct TextEntry {
         std::string text;
@@ -84,7 +86,7 @@ private:
         uint64_t used = 0;
     };
 
-    void Collect(const GameObject& o, int& walk);
+    void Collect(const GameObject& o, int& walk, SDL_Rect clip);
     void DrawImage(const Image& image);
     void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect);
     void DrawText(const Text& text);

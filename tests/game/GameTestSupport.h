@@ -82,12 +82,13 @@ inline app::Options OptionsWithAssets(const fs::path& assets) {
     return o;
 }
 
-// Copies the build's scenes and object templates into `dir`, so that a world
+// Copies the build's scenes, object templates and sprite sheets into `dir`, so that a world
 // on `dir` boots like the build and tests can add files of their own.
 inline void CopyBuildScenes(const fs::path& dir) {
     const fs::path build = NEKONAZO_TEST_ASSETS;
     fs::copy(build / "Scenes", dir / "Scenes", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(build / "Prefabs", dir / "Prefabs", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(build / "Images", dir / "Images", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 inline void WriteText(const fs::path& file, const std::string& text) {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The window under a virtual display: it starts and shows the title; then a
+# real click of the X pointer on a button of the gallery reaches the game.
+set -euo pipefail
+bin="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
+
+# 1. Start to the title, quitting by itself once the title is on screen.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$bin" --window 540x960 --quit-on-scene TitleScene --journal "$tmp/start.jsonl" --data-dir "$tmp/data"
+grep -q '"ev":"scene","name":"TitleScene"' "$tmp/start.jsonl" || { echo "the title was not shown"; exit 1; }
+
+# 2. A real click on the gallery's button "ButtonRest" (at 155, 840 in a
+# 540 x 960 window: the button sits 230 left of and 720 below the centre of
+# the 1080 x 1920 layout).
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$BIN" --scene gallery --window 540x960 --journal "$TMP/click.jsonl" --data-dir "$TMP/data" &
+    pid=$!
+    wid=""
+    for _ in $(seq 100); do
+        wid=$(xdotool search --name nekonazo 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || { echo "no window appeared"; kill $pid; exit 1; }
+    sleep 0.5
+    xdotool mousemove --window "$wid" 155 840
+    sleep 0.2
+    xdotool click 1
+    sleep 0.5
+    kill -TERM $pid
+    wait $pid
+'
+grep -q '"text":"gallery: button clicked 1"' "$tmp/click.jsonl" || { echo "the click did not reach the button"; tail -5 "$tmp/click.jsonl"; exit 1; }
+echo "1 passed, 0 failed"

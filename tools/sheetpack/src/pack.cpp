@@ -1,0 +1,262 @@
+#include "pack.hpp"
+
+#include <stb/stb_rect_pack.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+namespace sheetpack {
+
+namespace {
+
+bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Names end up as keys in sprite references ("Images/Sheet:Name"); the engine
+// cuts a key at its last dot, so a dot or a colon would make the name
+// unreachable.
+void CheckNames(const std::vector<Picture>& pictures) {
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
+        if (p.name.empty()) throw PackError(p.source + ": the picture has no name");
+        if (p.name.find_first_of(".:/") != std::string::npos) {
+            throw PackError(p.source + ": sprite name \"" + p.name + "\" must not contain '.', ':' or '/'");
+        }
+        if (p.w <= 0 || p.h <= 0 || p.rgba.size() != static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4u) {
+            throw PackError(p.source + ": the picture is empty or its pixels do not match its size");
+        }
+        if (i > 0 && pictures[i - 1].name == p.name) {
+            throw PackError("sprite name \"" + p.name + "\" is given twice: " + pictures[i - 1].source + " and " +
+                            p.source);
+        }
+    }
+}
+
+struct Layout {
+    int width = 0;
+    int height = 0;
+    // Top-left corner of each picture's cell in packer space, by picture index.
+    std::vector<std::array<int, 2>> cells;
+};
+
+// Tries to pack the cells (w, h) into a packer area of the given size.
+bool TryPack(const std::vector<std::array<int, 2>>& cellSizes, int areaW, int areaH, Layout& out) {
+    std::vector<stbrp_rect> rects(cellSizes.size());
+    for (size_t i = 0; i < cellSizes.size(); ++i) {
+        rects[i].id = static_cast<int>(i);
+        rects[i].w = cellSizes[i][0];
+        rects[i].h = cellSizes[i][1];
+        rects[i].x = 0;
+        rects[i].y = 0;
+        rects[i].was_packed = 0;
+    }
+    // One node per column of the area keeps widths unquantised.
+    std::vector<stbrp_node> nodes(static_cast<size_t>(areaW));
+    stbrp_context context{};
+    stbrp_init_target(&context, areaW, areaH, nodes.data(), static_cast<int>(nodes.size()));
+    stbrp_setup_heuristic(&context, STBRP_HEURISTIC_Skyline_BF_sortHeight);
+    if (!stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()))) return false;
+    out.cells.assign(cellSizes.size(), {0, 0});
+    for (const stbrp_rect& r : rects) out.cells[static_cast<size_t>(r.id)] = {r.x, r.y};
+    return true;
+}
+
+// Copies the picture's pixels to (x, y) of the sheet and repeats its edge
+// pixels `extrude` times outwards.
+void Blit(const Picture& p, int x, int y, int extrude, Sheet& sheet) {
+    for (int dy = -extrude; dy < p.h + extrude; ++dy) {
+        const int sy = std::clamp(dy, 0, p.h - 1);
+        for (int dx = -extrude; dx < p.w + extrude; ++dx) {
+            const int sx = std::clamp(dx, 0, p.w - 1);
+            const size_t from = (static_cast<size_t>(sy) * static_cast<size_t>(p.w) + static_cast<size_t>(sx)) * 4u;
+            const size_t to = (static_cast<size_t>(y + dy) * static_cast<size_t>(sheet.width) +
+                               static_cast<size_t>(x + dx)) *
+                              4u;
+            std::copy_n(p.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        sheet.rgba.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+}
+
+}  // namespace
+
+void BleedColour(Picture& picture) {
+    const int w = picture.w;
+    const int h = picture.h;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<std::uint8_t>& px = picture.rgba;
+    // 1 once a pixel has a colour worth spreading: visible from the start,
+    // or filled in by an earlier round.
+    std::vector<std::uint8_t> known(count, 0);
+    // 1 once a transparent pixel is waiting in a round.
+    std::vector<std::uint8_t> queued(count, 0);
+    for (size_t i = 0; i < count; ++i) known[i] = px[i * 4u + 3u] > 0 ? 1 : 0;
+
+    auto forNeighbours = [&](size_t i, auto&& fn) {
+        const int x = static_cast<int>(i % static_cast<size_t>(w));
+        const int y = static_cast<int>(i / static_cast<size_t>(w));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                fn(static_cast<size_t>(ny) * static_cast<size_t>(w) + static_cast<size_t>(nx));
+            }
+        }
+    };
+
+    std::vector<size_t> round;
+    for (size_t i = 0; i < count; ++i) {
+        if (known[i]) continue;
+        bool touches = false;
+        forNeighbours(i, [&](size_t n) { touches = touches || known[n] != 0; });
+        if (touches) {
+            round.push_back(i);
+            queued[i] = 1;
+        }
+    }
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    std::vector<size_t> next;
+    while (!round.empty()) {
+        // Every pixel of a round takes the mean of the neighbours known before
+        // the round, so the result does not depend on the visiting order.
+        colours.assign(round.size(), {0, 0, 0});
+        for (size_t k = 0; k < round.size(); ++k) {
+            std::array<unsigned, 3> sum{0u, 0u, 0u};
+            unsigned n = 0u;
+            forNeighbours(round[k], [&](size_t j) {
+                if (!known[j]) return;
+                for (size_t c = 0; c < 3; ++c) sum[c] += px[j * 4u + c];
+                ++n;
+            });
+            for (size_t c = 0; c < 3; ++c) colours[k][c] = static_cast<std::uint8_t>((sum[c] + n / 2u) / n);
+        }
+        next.clear();
+        for (size_t k = 0; k < round.size(); ++k) {
+            const size_t i = round[k];
+            for (size_t c = 0; c < 3; ++c) px[i * 4u + c] = colours[k][c];
+            known[i] = 1;
+        }
+        for (size_t i : round) {
+            forNeighbours(i, [&](size_t j) {
+                if (known[j] || queued[j]) return;
+                queued[j] = 1;
+                next.push_back(j);
+            });
+        }
+        std::sort(next.begin(), next.end());
+        round.swap(next);
+    }
+}
+
+Sheet Pack(std::vector<Picture> pictures, const Options& options) {
+    if (pictures.empty()) throw PackError("no pictures to pack");
+    if (options.padding < 0 || options.extrude < 0) throw PackError("padding and extrusion must not be negative");
+    if (!IsPowerOfTwo(options.maxSize)) throw PackError("the largest sheet side must be a power of two");
+    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
+        return std::tie(a.name, a.source) < std::tie(b.name, b.source);
+    });
+    CheckNames(pictures);
+
+    const int pad = options.padding;
+    const int ext = options.extrude;
+    const int maxSide = options.maxSize;
+    // Each cell holds a picture with its extrusion and, on its right and
+    // bottom, the padding to the next cell; the packer area starts after the
+    // padding along the sheet's top and left border.
+    std::vector<std::array<int, 2>> cellSizes;
+    long long cellArea = 0;
+    int widest = 0;
+    int tallest = 0;
+    for (const Picture& p : pictures) {
+        const long long cw = static_cast<long long>(p.w) + 2LL * ext + pad;
+        const long long ch = static_cast<long long>(p.h) + 2LL * ext + pad;
+        if (cw + pad > maxSide || ch + pad > maxSide) {
+            throw PackError(p.source + ": the picture (" + Size(p.w, p.h) + ") with padding " + std::to_string(pad) +
+                            " and extrusion " + std::to_string(ext) + " does not fit in a sheet of " +
+                            Size(maxSide, maxSide));
+        }
+        cellSizes.push_back({static_cast<int>(cw), static_cast<int>(ch)});
+        cellArea += cw * ch;
+        widest = std::max(widest, static_cast<int>(cw));
+        tallest = std::max(tallest, static_cast<int>(ch));
+    }
+
+    // Power-of-two sizes from the smallest area up; among equal areas the
+    // squarer one first, then the wider one.
+    std::vector<std::array<int, 2>> sizes;
+    for (int w = 1; w <= maxSide; w *= 2) {
+        for (int h = 1; h <= maxSide; h *= 2) {
+            if (w - pad < widest || h - pad < tallest) continue;
+            if (static_cast<long long>(w - pad) * static_cast<long long>(h - pad) < cellArea) continue;
+            sizes.push_back({w, h});
+        }
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const std::array<int, 2>& a, const std::array<int, 2>& b) {
+        const long long areaA = static_cast<long long>(a[0]) * a[1];
+        const long long areaB = static_cast<long long>(b[0]) * b[1];
+        return std::make_tuple(areaA, std::max(a[0], a[1]), -a[0]) <
+               std::make_tuple(areaB, std::max(b[0], b[1]), -b[0]);
+    });
+    Layout layout;
+    bool packed = false;
+    for (const auto& s : sizes) {
+        if (TryPack(cellSizes, s[0] - pad, s[1] - pad, layout)) {
+            layout.width = s[0];
+            layout.height = s[1];
+            packed = true;
+            break;
+        }
+    }
+    if (!packed) {
+        throw PackError("the " + std::to_string(pictures.size()) + " pictures with padding " + std::to_string(pad) +
+                        " and extrusion " + std::to_string(ext) + " do not fit in a sheet of " +
+                        Size(maxSide, maxSide) + "; split them over more sheets");
+    }
+
+    if (options.tight) {
+        int usedW = 0;
+        int usedH = 0;
+        for (size_t i = 0; i < cellSizes.size(); ++i) {
+            usedW = std::max(usedW, pad + layout.cells[i][0] + cellSizes[i][0]);
+            usedH = std::max(usedH, pad + layout.cells[i][1] + cellSizes[i][1]);
+        }
+        layout.width = usedW;
+        layout.height = usedH;
+    }
+
+    Sheet sheet;
+    sheet.width = layout.width;
+    sheet.height = layout.height;
+    sheet.rgba.assign(static_cast<size_t>(sheet.width) * static_cast<size_t>(sheet.height) * 4u, 0);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        Picture& p = pictures[i];
+        BleedColour(p);
+        const int x = pad + layout.cells[i][0] + ext;
+        const int y = pad + layout.cells[i][1] + ext;
+        Blit(p, x, y, ext, sheet);
+        sheet.sprites.push_back({p.name, x, y, p.w, p.h});
+    }
+    return sheet;
+}
+
+std::string IndexJson(const Sheet& sheet, const std::string& imageFileName) {
+    // One line per sprite keeps the index readable and its diffs small.
+    auto str = [](const std::string& v) { return nlohmann::json(v).dump(); };
+    std::string out = "{\n  \"image\": " + str(imageFileName) + ",\n  \"width\": " + std::to_string(sheet.width) +
+                      ",\n  \"height\": " + std::to_string(sheet.height) + ",\n  \"sprites\": [";
+    for (size_t i = 0; i < sheet.sprites.size(); ++i) {
+        const Placement& s = sheet.sprites[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"name\": " + str(s.name) + ", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) +
+               ", \"w\": " + std::to_string(s.w) + ", \"h\": " + std::to_string(s.h) + "}";
+    }
+    out += sheet.sprites.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+}  // namespace sheetpack
