@@ -1,5 +1,7 @@
 #include "sdk/standin/StandIns.h"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace sdk {
@@ -29,6 +31,17 @@ void StandInPush::SetInFocusDisplaying(int option) {
 
 void StandInPush::OpenNotification(const std::string& payload) {
     if (handler_) handler_(NotificationOpenedResult{payload});
+}
+
+void StandInShare::Share(const std::string& text, const std::string& url, const std::string& imagePath) {
+    engine_.Trace("share", {{"text", text}, {"url", url}, {"image", imagePath}});
+}
+
+void StandInAnalytics::Event(const std::string& name, const nlohmann::json& params) {
+    if (!params.is_null() && !params.is_object()) {
+        throw std::invalid_argument("analytics event " + name + ": the values must be a JSON object");
+    }
+    engine_.Trace("analytics", {{"event", name}, {"params", params.is_null() ? nlohmann::json::object() : params}});
 }
 
 }  // namespace sdk

@@ -1,7 +1,8 @@
 #pragma once
-// Stand-ins for the platform SDKs: every call the game makes is traced as
-// the journal's `push` (and `ad`) events, and the answers come as the real
-// SDKs would give them.
+// Stand-ins for the platform SDKs without timing of their own: push, the
+// share plug-in and analytics. Every call the game makes is traced as the
+// journal's `push`, `share` and `analytics` events. The advertisement SDKs
+// are in AdStandIns.h.
 
 #include "engine/core/Engine.h"
 #include "sdk/Sdk.h"
@@ -21,6 +22,26 @@ public:
 private:
     engine::Engine& engine_;
     OpenedHandler handler_;
+};
+
+class StandInShare final : public SharePlugin {
+public:
+    explicit StandInShare(engine::Engine& engine) : engine_(engine) {}
+    void Share(const std::string& text, const std::string& url, const std::string& imagePath) override;
+
+private:
+    engine::Engine& engine_;
+};
+
+class StandInAnalytics final : public AnalyticsService {
+public:
+    explicit StandInAnalytics(engine::Engine& engine) : engine_(engine) {}
+    using AnalyticsService::Event;
+    // Throws std::invalid_argument when `params` is neither null nor an object.
+    void Event(const std::string& name, const nlohmann::json& params) override;
+
+private:
+    engine::Engine& engine_;
 };
 
 }  // namespace sdk
