@@ -1,5 +1,7 @@
 #include "app/Session.h"
 
+#include "app/AdOverlay.h"
+
 #include "boot/BlackOutController.h"
 #include "engine/platform/Headless.h"
 #include "engine/render/Renderer.h"
@@ -27,14 +29,17 @@ Session::Session(const Options& options, engine::TraceSink* trace, engine::Platf
     engine_ = std::make_unique<engine::Engine>(config, *platform);
     engine_->SetTraceSink(trace);
     push_ = std::make_unique<sdk::StandInPush>(*engine_);
+    ads_ = std::make_unique<sdk::AdStandIns>(*engine_);
     sdk::Services services;
     services.push = push_.get();
+    ads_->AddTo(services);
     sdk::Install(services);
     game::RegisterGameComponents(engine_->registry());
 }
 
 Session::~Session() {
     fonts_.reset();
+    ads_.reset();
     engine_.reset();
     sdk::Install(sdk::Services{});
     game::ResetProcessState();
@@ -42,86 +47,23 @@ Session::~Session() {
 
 void Session::Shot(const std::string& file) {
     if (!fonts_) fonts_ = std::make_unique<engine::Fonts>();
-    engine::SavePicture(*engine_, *fonts_, file);
+    // The stand-in ads are in the picture, as they are in the window.
+    engine::SavePicture(*engine_, *fonts_, file, [this](engine::Renderer& r, SDL_Rect viewport) {
+        AdOverlay overlay;
+        overlay.Draw(r, ads_->Screen(), viewport);
+    });
 }
 
 void Session::Boot() { engine_->LoadSceneNow(options_.scene.empty() ? game::kBootScene : options_.scene); }
 
-namespace {
-// The mediation SDK's events by handler name (without "Event") and the
-// arguments each takes: none, a flag, a reward record or an error record.
-enum class AdArgs { None, Flag, Reward, Error };
-
-AdArgs ArgsOf(const std::string& name, bool& known) {
-    static const std::pair<const char*, AdArgs> kEvents[] = {
-        {"RewardedVideoAdOpened", AdArgs::None},        {"RewardedVideoAdClosed", AdArgs::None},
-        {"RewardedVideoAvailabilityChanged", AdArgs::Flag}, {"RewardedVideoAdStarted", AdArgs::None},
-        {"RewardedVideoAdEnded", AdArgs::None},         {"RewardedVideoAdRewarded", AdArgs::Reward},
-        {"RewardedVideoAdShowFailed", AdArgs::Error},   {"InterstitialAdReady", AdArgs::None},
-        {"InterstitialAdLoadFailed", AdArgs::Error},    {"InterstitialAdShowSucceeded", AdArgs::None},
-        {"InterstitialAdShowFail", AdArgs::Error},      {"InterstitialAdClicked", AdArgs::None},
-        {"InterstitialAdOpened", AdArgs::None},         {"InterstitialAdClosed", AdArgs::None},
-        {"InterstitialAdRewarded", AdArgs::None},       {"BannerAdLoaded", AdArgs::None},
-        {"BannerAdLoadFailed", AdArgs::Error},          {"BannerAdClicked", AdArgs::None},
-        {"BannerAdScreenPresented", AdArgs::None},      {"BannerAdScreenDismissed", AdArgs::None},
-        {"BannerAdLeftApplication", AdArgs::None},
-    };
-    for (const auto& [n, a] : kEvents) {
-        if (name == n) {
-            known = true;
-            return a;
-        }
-    }
-    known = false;
-    return AdArgs::None;
-}
-
-bool IsInt(const std::string& s) {
-    if (s.empty()) return false;
-    size_t i = (s[0] == '-') ? 1 : 0;
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-    }
-    return s.size() < 11;
-}
-}  // namespace
 
 runner::RunnerHooks Session::RunnerHooks() {
     runner::RunnerHooks h;
     h.fading = [] { return game::BlackOutController::isBlackOuting; };
     h.shot = [this](const std::string& file) { Shot(file); };
-    h.adPolicy = [this](const std::string& kind, const std::string& outcome) {
-        if (kind == "video" && (outcome == "reward" || outcome == "skip" || outcome == "fail")) {
-            videoPolicy_ = outcome;
-            return true;
-        }
-        if (kind == "interstitial" && (outcome == "show" || outcome == "fail")) {
-            interstitialPolicy_ = outcome;
-            return true;
-        }
-        return false;
-    };
-    h.adEvent = [](const std::string& name, const std::vector<std::string>& args) -> std::string {
-        bool known = false;
-        const AdArgs want = ArgsOf(name, known);
-        if (!known) return "no such event of the mediation SDK";
-        switch (want) {
-            case AdArgs::None:
-                if (!args.empty()) return "takes no arguments";
-                break;
-            case AdArgs::Flag:
-                if (args.size() != 1 || (args[0] != "true" && args[0] != "false")) return "takes true or false";
-                break;
-            case AdArgs::Reward:
-                if (args.size() != 2 || !IsInt(args[0])) return "takes a reward record: AMOUNT NAME";
-                break;
-            case AdArgs::Error:
-                if (args.size() != 2 || !IsInt(args[0])) return "takes an error record: CODE DESCRIPTION";
-                break;
-        }
-        // Nothing in this build listens to the mediation SDK yet.
-        return "";
+    h.adPolicy = [this](const std::string& kind, const std::string& outcome) { return ads_->SetPolicy(kind, outcome); };
+    h.adEvent = [this](const std::string& name, const std::vector<std::string>& args) {
+        return ads_->RaiseEvent(name, args);
     };
     return h;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "runner/Runner.h"
+#include "sdk/standin/AdStandIns.h"
 #include "sdk/standin/StandIns.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ public:
     ~Session();
 
     engine::Engine& engine() { return *engine_; }
+    sdk::AdStandIns& ads() { return *ads_; }
     // Writes the current frame as a PNG, with the window's drawing code.
     void Shot(const std::string& file);
     // Loads the boot scene (or the scene the options name).
@@ -36,8 +38,7 @@ private:
     std::unique_ptr<sdk::StandInPush> push_;
     // Opened on the first picture taken.
     std::unique_ptr<engine::Fonts> fonts_;
-    std::string videoPolicy_ = "reward";
-    std::string interstitialPolicy_ = "show";
+    std::unique_ptr<sdk::AdStandIns> ads_;
 };
 
 }  // namespace app

@@ -4,10 +4,13 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "BuildSettings.h"
+#include "app/AdOverlay.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -40,6 +43,22 @@ SDL_Rect Viewport(int w, int h) {
     return v;
 }
 
+// Percent-encodes every byte but the unreserved ones, for a query value.
+std::string PercentEncode(const std::string& s) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 class Window {
 public:
     Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
@@ -67,6 +86,7 @@ private:
     std::unique_ptr<engine::Fonts> fonts_;
     std::unique_ptr<engine::Renderer> renderer_;
     Typing typing_;
+    AdOverlay ads_;
     SDL_Rect viewport_{};
     bool quit_ = false;
     bool minimised_ = false;
@@ -136,6 +156,12 @@ bool Window::Open() {
     session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
     fonts_ = std::make_unique<engine::Fonts>();
     renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
+    // A share goes to the desktop's browser, on the page that posts it.
+    engine::Engine* eng = &session_->engine();
+    session_->ads().share().SetHandOff([eng](const std::string& text, const std::string& url) {
+        eng->platform().OpenURL(std::string(build_settings::kDesktopShareAddress) + "?text=" +
+                                PercentEncode(text) + "&url=" + PercentEncode(url));
+    });
     Relayout();
     return true;
 }
@@ -203,12 +229,26 @@ void Window::HandleEvent(const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
+            // A full-screen ad takes every press; only its close button acts.
+            if (session_->ads().Screen().fullScreenShowing()) {
+                int dw = 0;
+                int dh = 0;
+                int ww = 0;
+                int wh = 0;
+                SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+                SDL_GetWindowSize(window_, &ww, &wh);
+                const int x = ww > 0 ? e.button.x * dw / ww : e.button.x;
+                const int y = wh > 0 ? e.button.y * dh / wh : e.button.y;
+                if (ads_.HitsClose(x, y)) session_->ads().CloseFullScreen();
+                break;
+            }
             if (e.button.button == SDL_BUTTON_LEFT) {
                 dragging_ = true;
                 in.QueuePointerDown(ToScreen(e.button.x, e.button.y));
             }
             break;
         case SDL_MOUSEBUTTONUP:
+            if (session_->ads().Screen().fullScreenShowing() && !dragging_) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
                 dragging_ = false;
                 in.QueuePointerUp(ToScreen(e.button.x, e.button.y));
@@ -275,6 +315,7 @@ bool Window::PumpEvents() {
 
 void Window::Present() {
     renderer_->Draw(session_->engine(), viewport_, &typing_.composition());
+    ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
     SDL_RenderPresent(sdl_);
     ++presented_;
     // Without vsync, hold the pace of 60 frames a second.

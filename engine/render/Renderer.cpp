@@ -367,7 +367,8 @@ void Renderer::Purge() {
     }
 }
 
-void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file) {
+void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file,
+                 const std::function<void(Renderer&, SDL_Rect)>& overlay) {
     const int w = engine.device().screenWidth;
     const int h = engine.device().screenHeight;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -380,6 +381,7 @@ void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file) {
     {
         Renderer r(soft, fonts);
         r.Draw(engine, SDL_Rect{0, 0, w, h});
+        if (overlay) overlay(r, SDL_Rect{0, 0, w, h});
         SDL_RenderPresent(soft);
     }
     SDL_DestroyRenderer(soft);

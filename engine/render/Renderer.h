@@ -12,6 +12,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -113,6 +114,8 @@ private:
 
 // Renders the current frame offscreen and writes it to a PNG file; throws
 // std::runtime_error when the file cannot be written.
-void SavePicture(const Engine& engine, Fonts& fonts, const std::filesystem::path& file);
+// `overlay`, when given, draws over the scene (the platform's own layers).
+void SavePicture(const Engine& engine, Fonts& fonts, const std::filesystem::path& file,
+                 const std::function<void(Renderer&, SDL_Rect)>& overlay = nullptr);
 
 }  // namespace engine

@@ -35,6 +35,7 @@ void StandInPush::OpenNotification(const std::string& payload) {
 
 void StandInShare::Share(const std::string& text, const std::string& url, const std::string& imagePath) {
     engine_.Trace("share", {{"text", text}, {"url", url}, {"image", imagePath}});
+    if (handOff_) handOff_(text, url);
 }
 
 void StandInAnalytics::Event(const std::string& name, const nlohmann::json& params) {

@@ -4,6 +4,8 @@
 // journal's `push`, `share` and `analytics` events. The advertisement SDKs
 // are in AdStandIns.h.
 
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "sdk/Sdk.h"
 
@@ -26,11 +28,15 @@ private:
 
 class StandInShare final : public SharePlugin {
 public:
+    using HandOff = std::function<void(const std::string& text, const std::string& url)>;
     explicit StandInShare(engine::Engine& engine) : engine_(engine) {}
     void Share(const std::string& text, const std::string& url, const std::string& imagePath) override;
+    // Where a desktop sends the message after it is traced (the browser).
+    void SetHandOff(HandOff handOff) { handOff_ = std::move(handOff); }
 
 private:
     engine::Engine& engine_;
+    HandOff handOff_;
 };
 
 class StandInAnalytics final : public AnalyticsService {

@@ -299,8 +299,8 @@ TEST(AdStandIns, EveryCallIsTracedWithTheContractsArguments) {
     sdk::BannerSdk& banner = w.ads().banner();
     sdk::MediationSdk& m = w.ads().mediation();
     sdk::NetworkSdk& n = w.ads().network();
-    const std::string bottomId = "ca-app-pub-1234567890123456/1234567890";
-    const std::string rectId = "ca-app-pub-1234567890123456/0987654321";
+    const std::string bottomId = "unit-1234567890123456/1234567890";
+    const std::string rectId = "unit-1234567890123456/0987654321";
     int inlineView = -1;
     int unregisteredView = -1;
     w.InFrame([&] {

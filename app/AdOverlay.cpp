@@ -1,0 +1,73 @@
+#include "app/AdOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace app {
+
+namespace {
+// Banner sizes in the density-independent units phones use, on a screen
+// 360 of them wide.
+constexpr float kScreenUnits = 360.0f;
+
+SDL_Rect BottomBox(SDL_Rect v, float wUnits, float hUnits) {
+    const float unit = static_cast<float>(v.w) / kScreenUnits;
+    const int w = static_cast<int>(wUnits * unit);
+    const int h = static_cast<int>(hUnits * unit);
+    return {v.x + (v.w - w) / 2, v.y + v.h - h, w, h};
+}
+
+const char* KindLabel(sdk::FullScreenKind k) {
+    switch (k) {
+        case sdk::FullScreenKind::RewardedVideo:
+            return "動画広告（テスト用の代わり）\nrewarded video stand-in";
+        case sdk::FullScreenKind::Interstitial:
+            return "全画面広告（テスト用の代わり）\ninterstitial stand-in";
+        case sdk::FullScreenKind::NetworkSpot:
+            return "全画面広告（テスト用の代わり）\nfull-screen spot stand-in";
+    }
+    return "";
+}
+}  // namespace
+
+void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect v) {
+    close_ = {0, 0, 0, 0};
+    const float unit = static_cast<float>(v.w) / kScreenUnits;
+    const int label = std::max(10, static_cast<int>(9.0f * unit));
+    for (const sdk::OnScreenBanner& b : screen.banners) {
+        const bool rect = b.size == sdk::BannerSize::MediumRectangle;
+        const SDL_Rect box = rect ? BottomBox(v, 300.0f, 250.0f) : BottomBox(v, 320.0f, 50.0f);
+        r.FillRect(box, {0.86f, 0.86f, 0.86f, 0.96f});
+        r.FillRect({box.x, box.y, box.w, 2}, {0.45f, 0.45f, 0.45f, 1.0f});
+        const std::string text = std::string("広告枠 AD  ") + (rect ? "300×250 " : "320×50 ") + b.sdk;
+        r.DrawLabel(text, label, box, {0.3f, 0.3f, 0.3f, 1.0f});
+    }
+    if (!screen.fullScreenShowing()) return;
+    const sdk::OnScreenFullScreen& ad = screen.fullScreen.back();
+    r.FillRect(v, {0.08f, 0.08f, 0.1f, 0.94f});
+    const SDL_Rect middle{v.x, v.y + v.h / 3, v.w, v.h / 6};
+    r.DrawLabel(KindLabel(ad.kind), std::max(12, static_cast<int>(14.0f * unit)), middle, {1.0f, 1.0f, 1.0f, 1.0f}, true);
+    if (ad.secondsLeft) {
+        const int left = static_cast<int>(std::ceil(*ad.secondsLeft));
+        const SDL_Rect below{v.x, v.y + v.h / 2, v.w, v.h / 10};
+        r.DrawLabel("あと " + std::to_string(left) + " 秒  (" + std::to_string(left) + " s)",
+                    std::max(12, static_cast<int>(12.0f * unit)), below, {0.9f, 0.9f, 0.9f, 1.0f});
+    }
+    if (ad.kind == sdk::FullScreenKind::RewardedVideo) {
+        const SDL_Rect note{v.x, v.y + v.h * 6 / 10, v.w, v.h / 10};
+        r.DrawLabel("最後まで見るとヒントが開きます\nclosing early gives no reward", label, note,
+                    {0.8f, 0.8f, 0.8f, 1.0f});
+    }
+    const int size = static_cast<int>(36.0f * unit);
+    close_ = {v.x + v.w - size - size / 3, v.y + size / 3, size, size};
+    r.FillRect(close_, {1.0f, 1.0f, 1.0f, 0.9f});
+    r.DrawLabel("×", static_cast<int>(size * 0.8f), close_, {0.1f, 0.1f, 0.1f, 1.0f}, true);
+}
+
+bool AdOverlay::HitsClose(int x, int y) const {
+    const SDL_Point p{x, y};
+    return close_.w > 0 && SDL_PointInRect(&p, &close_) == SDL_TRUE;
+}
+
+}  // namespace app
