@@ -6,6 +6,10 @@ bin="$1"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
+# In the sanitizer build the desktop's own libraries (the X server link and
+# its input methods) leave a few hundred bytes behind at exit; leaks are
+# checked in every headless test of the same code instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # 1. Start to the title, quitting by itself once the title is on screen.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
