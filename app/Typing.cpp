@@ -16,8 +16,16 @@ void Typing::Apply() {
     if (field_ != nullptr) field_->SetTextFromTyping(converter_.Text());
 }
 
+void Typing::SelectAll() {
+    if (field_ != nullptr && !field_->text.empty()) field_->selected = true;
+}
+
 void Typing::Commit(const std::string& utf8) {
     if (field_ == nullptr) return;
+    if (field_->selected) {
+        field_->selected = false;
+        converter_.Reset();
+    }
     composition_ = {};
     for (char32_t c : engine::Utf8Decode(utf8)) {
         // Latin mode, and everything an input method made, goes in as it is.
@@ -39,6 +47,12 @@ void Typing::Compose(const std::string& utf8, int cursor) {
 
 void Typing::Backspace() {
     if (field_ == nullptr) return;
+    if (field_->selected) {
+        field_->selected = false;
+        converter_.Reset();
+        Apply();
+        return;
+    }
     converter_.Backspace();
     Apply();
 }

@@ -28,6 +28,8 @@ public:
     // Ends the pending romaji (a lone n becomes ん) before the text is submitted.
     void Finish();
     void SetMode(Mode mode);
+    // Selects the whole text: the next key typed replaces it.
+    void SelectAll();
     Mode mode() const { return mode_; }
     const engine::Composition& composition() const { return composition_; }
     bool composing() const { return !composition_.text.empty(); }

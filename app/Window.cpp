@@ -95,8 +95,7 @@ private:
     long long presented_ = 0;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
-    bool vsync_ = false;
-    uint64_t lastTicks_ = 0;
+    uint64_t nextFrame_ = 0;
 };
 
 Window::~Window() {
@@ -139,7 +138,6 @@ bool Window::Open() {
         return false;
     }
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    vsync_ = sdl_ != nullptr;
     if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (sdl_ == nullptr) {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
@@ -295,6 +293,7 @@ void Window::HandleEvent(const SDL_Event& e) {
                 if (k == SDLK_F6) typing_.SetMode(Typing::Mode::Hiragana);
                 if (k == SDLK_F7) typing_.SetMode(Typing::Mode::Katakana);
                 if (k == SDLK_F10) typing_.SetMode(Typing::Mode::Latin);
+                if (k == SDLK_a && (e.key.keysym.mod & KMOD_CTRL) != 0) typing_.SelectAll();
             }
             break;
         }
@@ -318,12 +317,17 @@ void Window::Present() {
     ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
     SDL_RenderPresent(sdl_);
     ++presented_;
-    // Without vsync, hold the pace of 60 frames a second.
-    if (!vsync_) {
-        const uint64_t now = SDL_GetTicks64();
-        const uint64_t due = lastTicks_ + static_cast<uint64_t>(kFrameSeconds * 1000.0);
-        if (lastTicks_ != 0 && now < due) SDL_Delay(static_cast<Uint32>(due - now));
-        lastTicks_ = SDL_GetTicks64();
+    // Game time is 1/60 s a frame: hold that pace whatever the display's
+    // refresh (a blocking present only shortens the wait).
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const auto step = static_cast<uint64_t>(static_cast<double>(freq) * kFrameSeconds);
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (nextFrame_ == 0 || now > nextFrame_ + step * 4) nextFrame_ = now;
+    nextFrame_ += step;
+    while (now < nextFrame_) {
+        const uint64_t ms = (nextFrame_ - now) * 1000 / freq;
+        if (ms > 1) SDL_Delay(static_cast<Uint32>(ms - 1));
+        now = SDL_GetPerformanceCounter();
     }
 }
 

@@ -315,6 +315,11 @@ void Renderer::DrawField(const InputField& field, const Composition* composition
         if (auto it = texts_.find(shown); it != texts_.end() && !shown->text.empty()) textW = static_cast<float>(it->second.w);
         const bool left = shown->alignment.find("left") != std::string::npos;
         caretX = left ? tb.x + textW : tb.x + (tb.w + textW) * 0.5f;
+        // A selection shows as a highlight behind the text.
+        if (field.selected && textW > 0.0f) {
+            const float h = static_cast<float>(px) * 1.3f;
+            FillRect(ToTarget({caretX - textW, tb.y + (tb.h - h) * 0.5f, textW, h}), {0.62f, 0.83f, 0.91f, 1.0f});
+        }
         if (composition != nullptr && !composition->text.empty()) {
             TextEntry* c = TextTexture(composition, composition->text, px, 100000, shown->bold, "middle-left");
             if (c != nullptr && c->texture != nullptr) {

@@ -142,6 +142,7 @@ void InputField::SetTextFromTyping(const std::string& typed) {
 
 void InputField::Submit() {
     focused_ = false;
+    selected = false;
     const std::vector<Action> calls = onEndEdit;
     for (const Action& a : calls) a();
 }

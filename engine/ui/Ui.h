@@ -112,6 +112,8 @@ public:
     GameObject* textComponent = nullptr;
     GameObject* placeholder = nullptr;
     std::vector<Action> onEndEdit;
+    // The whole text is selected (shown highlighted; typing replaces it).
+    bool selected = false;
 
     // Replaces the text as typed by the player (the limit applies).
     void SetTextFromTyping(const std::string& typed);
@@ -123,7 +125,10 @@ public:
     void Update() override;
     bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
     void OnPointer(PointerEventKind kind, const PointerEvent& event) override;
-    void OnDisable() override { focused_ = false; }
+    void OnDisable() override {
+        focused_ = false;
+        selected = false;
+    }
     void Describe(nlohmann::json& node) const override;
 
 private:
