@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "game/Registration.h"
+
 #include "ads/AdController.h"
 #include "ads/VideoScript.h"
 #include "boot/BlackOutController.h"
@@ -29,6 +31,13 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Add<OnPointerExitEvent>();
     r.Add<OnPointerPressEvent>();
     r.Add<OnPointerUpEvent>();
+    // Each part of the game registers its own types (game/Registration.h).
+    // register: ads
+    // register: title
+    // register: map
+    // register: game
+    // register: hint
+    // register: story
 }
 
 void ResetProcessState() {
@@ -38,6 +47,12 @@ void ResetProcessState() {
     UserData::ResetStatics();
     Sound::ResetStatics();
     AdController::ResetStatics();
+    // reset: ads
+    // reset: title
+    // reset: map
+    // reset: game
+    // reset: hint
+    // reset: story
 }
 
 }  // namespace game
