@@ -56,6 +56,9 @@ using Method = std::function<void(Component&)>;
 
 struct ComponentType {
     std::string name;
+    // Names of objects that a file holding this component must contain (the
+    // names its screen reads from the object registry).
+    std::vector<std::string> requiredNames;
     std::function<std::unique_ptr<Component>()> make;
     std::map<std::string, FieldSetter, std::less<>> fields;
     std::map<std::string, Method, std::less<>> methods;
@@ -87,6 +90,11 @@ public:
     TypeBuilder& Custom(std::string name, std::function<void(T&, const nlohmann::json&, LoadContext&)> set) {
         type_.fields[std::move(name)] = [set = std::move(set)](Component& c, const nlohmann::json& v,
                                                                LoadContext& ctx) { set(static_cast<T&>(c), v, ctx); };
+        return *this;
+    }
+    // A file with this component is refused unless it holds objects of these names.
+    TypeBuilder& Requires(std::vector<std::string> names) {
+        type_.requiredNames.insert(type_.requiredNames.end(), names.begin(), names.end());
         return *this;
     }
     TypeBuilder& Method(std::string name, void (T::*method)()) {

@@ -34,6 +34,7 @@ public:
             roots.push_back(BuildObject(objects[i], ""));
         }
         Finish();
+        CheckRequiredNames(roots);
         return roots;
     }
 
@@ -218,6 +219,28 @@ private:
             }
             field_ = at;
             obj.Attach(std::move(c));
+        }
+    }
+
+    // A component whose screen relies on names refuses a file without them,
+    // at load, naming the first missing one.
+    void CheckRequiredNames(const std::vector<std::unique_ptr<GameObject>>& roots) {
+        std::vector<std::pair<std::string, const ComponentType*>> needs;
+        std::function<void(const GameObject&)> collect = [&](const GameObject& o) {
+            for (const auto& c : o.components()) {
+                const ComponentType* t = engine_.registry().Find(c->TypeName());
+                if (t != nullptr && !t->requiredNames.empty()) needs.emplace_back(o.name(), t);
+            }
+            for (const auto& child : o.children()) collect(*child);
+        };
+        for (const auto& r : roots) collect(*r);
+        for (const auto& [owner, type] : needs) {
+            try {
+                SceneLoader::Require(file_, roots, type->requiredNames);
+            } catch (const SceneError& e) {
+                throw SceneError(file_, e.object, "", type->name + " on \"" + owner +
+                                                          "\" relies on this object, and the file has none");
+            }
         }
     }
 

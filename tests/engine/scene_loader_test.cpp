@@ -130,6 +130,15 @@ TEST_F(SceneFiles, TemplateThatContainsItselfIsRefused) {
     EXPECT_NE(LoadError(R"({"scene": "Bad", "objects": [{"template": "Prefabs/Loop"}]})").find("nest too deeply"), std::string::npos);
 }
 
+TEST_F(SceneFiles, AComponentRefusesAFileWithoutTheNamesItReliesOn) {
+    world_->engine().registry().FindMutable("Probe")->requiredNames = {"Label", "ButtonStart"};
+    const std::string error = LoadError(R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Probe"}],
+        "children": [{"name": "Label"}]}]})");
+    EXPECT_NE(error.find("Scenes/Bad.json: object \"ButtonStart\": Probe on \"A\" relies on this object"), std::string::npos)
+        << error;
+    world_->engine().registry().FindMutable("Probe")->requiredNames.clear();
+}
+
 TEST_F(SceneFiles, RequireNamesTheMissingObject) {
     engine::Engine& e = world_->engine();
     auto roots = e.loader().Build(e.loader().Describe("Good"));

@@ -1,4 +1,4 @@
-// Golden pictures: every screen is shot at each screen shape and compared
+// Golden pictures (cases in tests/golden/cases/): every screen is shot at each screen shape and compared
 // with its reference picture within a small tolerance. A failing comparison
 // leaves the actual picture and a difference picture in golden-failures/ of
 // the build folder. With NEKONAZO_RENEW_GOLDEN=1 the references are written
@@ -35,11 +35,20 @@ struct Shot {
     std::string Name() const { return caseName + "-" + shape; }
 };
 
+// shapes.json names the screen shapes; each file in cases/ is one screen:
+// {"name": ..., "scene": optional start scene, "script": [lines]}.
 std::vector<Shot> LoadCases() {
-    std::ifstream in(fs::path(NEKONAZO_GOLDEN_DIR) / "cases.json");
+    std::ifstream in(fs::path(NEKONAZO_GOLDEN_DIR) / "shapes.json");
     const nlohmann::json j = nlohmann::json::parse(in);
+    std::vector<fs::path> files;
+    for (const auto& f : fs::directory_iterator(fs::path(NEKONAZO_GOLDEN_DIR) / "cases")) {
+        if (f.path().extension() == ".json") files.push_back(f.path());
+    }
+    std::sort(files.begin(), files.end());
     std::vector<Shot> out;
-    for (const auto& c : j["cases"]) {
+    for (const fs::path& file : files) {
+        std::ifstream cin(file);
+        const nlohmann::json c = nlohmann::json::parse(cin);
         for (auto it = j["shapes"].begin(); it != j["shapes"].end(); ++it) {
             Shot s;
             s.caseName = c["name"];
