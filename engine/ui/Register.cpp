@@ -1,5 +1,6 @@
 // The engine's own component types, as data files name them.
 
+#include "engine/anim/Timeline.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
@@ -23,6 +24,7 @@ void AddBindings(TypeBuilder<T>& b, const char* name, std::vector<Action> T::*li
 }  // namespace
 
 void RegisterEngineComponents(ComponentRegistry& r) {
+    Timeline::Register(r);
     r.Add<Canvas>().Field("sortingOrder", &Canvas::sortingOrder);
     r.Add<CanvasScaler>()
         .Field("referenceResolution", &CanvasScaler::referenceResolution)
