@@ -40,6 +40,8 @@ TEST(AdOverlay, VideoCoversTheScreenWithACloseButtonAndBannersSitAtTheBottom) {
     o.screenW = 360;
     o.screenH = 640;
     o.dataDir = dir.path() / "data";
+    // The gallery shows no ads of its own: only what the test asks for.
+    o.scene = "gallery";
     testing_support::MemoryJournal journal;
     app::Session session(o, &journal);
     session.Boot();
@@ -68,7 +70,7 @@ TEST(AdOverlay, VideoCoversTheScreenWithACloseButtonAndBannersSitAtTheBottom) {
     ASSERT_NE(b.s, nullptr);
     ASSERT_NE(v.s, nullptr);
     // The banner box (320 x 50 units on a 360-unit screen) is grey at the
-    // bottom centre; the title's cream background shows above it.
+    // bottom centre; the gallery's cream background shows above it.
     EXPECT_LT(b.Brightness(180, 630), 235);
     EXPECT_GT(b.Brightness(180, 300), 235);
     // The video darkens everything but its close button at the top right.
