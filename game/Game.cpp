@@ -2,8 +2,6 @@
 
 #include "game/Registration.h"
 
-#include "ads/AdController.h"
-#include "ads/VideoScript.h"
 #include "boot/BlackOutController.h"
 #include "boot/BootManager.h"
 #include "boot/Initializer.h"
@@ -20,8 +18,6 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Add<BootManager>();
     r.Add<Initializer>();
     r.Add<BlackOutController>();
-    r.Add<AdController>();
-    r.Add<VideoScript>();
     r.Add<SoundPlayer>();
     r.Add<GalleryController>()
         .Field("label", &GalleryController::label)
@@ -32,12 +28,12 @@ void RegisterGameComponents(engine::ComponentRegistry& r) {
     r.Add<OnPointerPressEvent>();
     r.Add<OnPointerUpEvent>();
     // Each part of the game registers its own types (game/Registration.h).
-    // register: ads
-    // register: title
-    // register: map
-    // register: game
-    // register: hint
-    // register: story
+    RegisterAds(r);
+    RegisterTitleScreen(r);
+    RegisterMapScreen(r);
+    RegisterGameScreens(r);
+    RegisterHintScreen(r);
+    RegisterStoryScreens(r);
 }
 
 void ResetProcessState() {
@@ -46,13 +42,12 @@ void ResetProcessState() {
     ObjectController::ResetStatics();
     UserData::ResetStatics();
     Sound::ResetStatics();
-    AdController::ResetStatics();
-    // reset: ads
-    // reset: title
-    // reset: map
-    // reset: game
-    // reset: hint
-    // reset: story
+    ResetAds();
+    ResetTitleScreen();
+    ResetMapScreen();
+    ResetGameScreens();
+    ResetHintScreen();
+    ResetStoryScreens();
 }
 
 }  // namespace game

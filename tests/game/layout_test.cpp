@@ -247,10 +247,10 @@ TEST(RegistryScene, EntriesOfAnUnloadedSceneReadNull) {
     engine::GameObject* canvas = w.engine().Find("Canvas");
     ASSERT_NE(canvas, nullptr);
     ObjectController::GetAllGameObject(*canvas);
-    ASSERT_NE(Lookup(*ObjectController::ObjectGO, "TitleText"), nullptr);
+    ASSERT_NE(Lookup(*ObjectController::ObjectGO, "ButtonStart"), nullptr);
     InFrame(w, [&] { w.engine().LoadScene("TitleScene"); });
-    EXPECT_EQ(ObjectController::ObjectGO->count("TitleText"), 1u);
-    EXPECT_EQ(Lookup(*ObjectController::ObjectGO, "TitleText"), nullptr);
+    EXPECT_EQ(ObjectController::ObjectGO->count("ButtonStart"), 1u);
+    EXPECT_EQ(Lookup(*ObjectController::ObjectGO, "ButtonStart"), nullptr);
 }
 
 }  // namespace

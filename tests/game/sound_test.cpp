@@ -75,6 +75,10 @@ protected:
         w = std::make_unique<TestWorld>(game_test::OptionsWithAssets(assets.dir.path()));
         if (stored) w->engine().prefs().SetInt("Sound_enable", *stored);
         game_test::BootToTitle(*w);
+        // The title starts its own music in its first frame: let it, then
+        // silence everything so that each case starts from no players.
+        w->Frames(2);
+        InFrame(*w, [] { Sound::StopAllSound(); });
         mark = w->journal().events.size();
     }
 
@@ -152,7 +156,8 @@ TEST_F(SoundTest, MusicGoesOnAcrossASceneChange) {
     EXPECT_EQ(player->name(), "BGM_Title");
     EXPECT_EQ(player->parent()->name(), "Sound");
     EXPECT_TRUE(player->persistent());
-    Do([] { game::LayoutController::ChangeScene("TitleScene"); });
+    // To a scene that leaves the music alone (the title restarts its own).
+    Do([] { game::LayoutController::ChangeScene("gallery"); });
     w->Frames(40);
     ASSERT_GE(Count("scene"), 1u);
     EXPECT_TRUE(player);

@@ -1,0 +1,54 @@
+#pragma once
+// The title screen: title music, the count of showings, the start button,
+// the sound switch and the two outside links; and the logo's animation hook,
+// which ends the logo with a full-screen ad or, on every third showing, the
+// review popup.
+
+#include <string>
+
+#include "boot/LayoutController.h"
+
+namespace game {
+
+class TitleManager final : public LayoutController {
+    ENGINE_COMPONENT(TitleManager)
+public:
+    static inline const std::string kReviewTemplate = "Prefabs/Popup/Popup_Review";
+
+    // Pictures of the sound switch in its two states, and the popup holder.
+    engine::GameObject* soundON = nullptr;
+    engine::GameObject* soundOFF = nullptr;
+    engine::GameObject* popup = nullptr;
+
+    engine::Task OnActiveLayout() override;
+
+    void SoundSwitchChange();
+    void SoundSwitchImageChange();
+    // To the opening manga until the map has been reached once, then to the
+    // map. Refused while the fader is busy: a second change started over a
+    // running one would load the next scene twice, and one started while the
+    // fader lightens would be cut off when the lightening ends.
+    void OnClickStart();
+    void OnClickOtherApp();
+    void OnClickPrivacyPolicy();
+    void OpenPopupReview();
+};
+
+// On the logo's animated object; its timeline calls EndAnimation once, at its end.
+class LogoAnimationController final : public engine::Component {
+    ENGINE_COMPONENT(LogoAnimationController)
+public:
+    TitleManager* titleManager = nullptr;
+
+    void Start() override;
+    // The company ad on two showings out of three, the review offer on the
+    // third. Nothing comes when the screen is already being left.
+    void EndAnimation();
+    void ShowReviewPopup();
+    void ShowCompanyAd();
+
+private:
+    void FindTitleManager();
+};
+
+}  // namespace game

@@ -1,0 +1,282 @@
+// The title screen: its set-up on every showing, the end of the logo
+// animation (company ad or review offer by the play count), the start
+// button through the fader, the sound switch and the two links.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "ads/URL.h"
+#include "boot/BlackOutController.h"
+#include "boot/LayoutController.h"
+#include "data/UserData.h"
+#include "sound/Sound.h"
+#include "tests/game/TitleTestSupport.h"
+
+namespace {
+
+using title_test::kLogoFrames;
+using title_test::TitleFixture;
+
+class TitleScreen : public TitleFixture {};
+
+TEST_F(TitleScreen, EveryShowingClearsTheHintFlagRestartsTheMusicCountsAndSetsTheBanners) {
+    BootTitle({{"IsHint", 1}});
+    const uint64_t setUp = titleFrame_ + 1;
+    EXPECT_EQ(game::UserData::GetPlayCount(), 1);
+    EXPECT_FALSE(game::UserData::GetFlag("IsHint"));
+    const auto bgm = At("bgm", static_cast<int64_t>(setUp));
+    ASSERT_EQ(bgm.size(), 1u);
+    EXPECT_EQ(bgm[0].members["name"], "Title");
+    EXPECT_EQ(bgm[0].members["volume"], 1.0);
+    // The company banner shown, the bottom banner hidden.
+    bool companyShown = false;
+    bool bottomHidden = false;
+    for (const auto& e : At("ad", static_cast<int64_t>(setUp))) {
+        companyShown = companyShown || (e.members["call"] == "setVisible" && e.members["args"][1] == true);
+        bottomHidden = bottomHidden || (e.members["sdk"] == "banner" && e.members["call"] == "hide");
+    }
+    EXPECT_TRUE(companyShown);
+    EXPECT_TRUE(bottomHidden);
+
+    // Two more showings, each through the fader: one more each, and the
+    // music that was playing is stopped before the title music starts again.
+    for (int showing = 2; showing <= 3; ++showing) {
+        game_test::InFrame(world_, [] { game::LayoutController::ChangeScene("TitleScene"); });
+        ASSERT_TRUE(world_.RunUntil([&] { return LastSceneFrame("TitleScene") > titleFrame_; }));
+        titleFrame_ = LastSceneFrame("TitleScene");
+        game_test::RunUntilNext(world_, titleFrame_ + 2);
+        EXPECT_EQ(game::UserData::GetPlayCount(), showing);
+        std::vector<std::string> order;
+        for (const auto& e : world_.journal().events) {
+            if (e.f != titleFrame_ + 1) continue;
+            if (e.ev == "sound-stop") order.push_back("stop:" + e.members["name"].get<std::string>());
+            if (e.ev == "bgm") order.push_back("play:" + e.members["name"].get<std::string>());
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"stop:Title", "play:Title"})) << "showing " << showing;
+    }
+}
+
+struct ShowingCase {
+    friend void PrintTo(const ShowingCase& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    int storedCount = -1;      // -1: absent
+    int noReview = -1;         // -1: absent
+    bool ad = false;
+    bool popup = false;
+};
+
+class LogoEnd : public TitleFixture, public ::testing::WithParamInterface<ShowingCase> {};
+
+TEST_P(LogoEnd, BringsTheAdOrTheReviewOfferAtItsLastFrame) {
+    const ShowingCase c = GetParam();
+    std::map<std::string, int> prefs;
+    if (c.storedCount >= 0) prefs["PlayCount"] = c.storedCount;
+    if (c.noReview >= 0) prefs["GetNoReviewPopup"] = c.noReview;
+    BootTitle(prefs);
+    const uint64_t end = titleFrame_ + kLogoFrames;
+
+    // Nothing before the logo's last frame.
+    game_test::RunUntilNext(world_, end);
+    EXPECT_TRUE(FullScreenAds(titleFrame_, end - 1).empty());
+    EXPECT_EQ(ReviewPopups(), 0);
+
+    world_.Frames(1);
+    EXPECT_EQ(FullScreenAds(end, end).size(), c.ad ? 1u : 0u);
+    EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
+    if (c.popup) {
+        engine::GameObject* p = engine().Find("Popup_Review");
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->parent(), nullptr);
+        EXPECT_EQ(p->parent()->name(), "Popup");
+    }
+    // The hook runs once: a second of the title later, no second popup.
+    world_.Frames(60);
+    EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Showings, LogoEnd,
+    ::testing::Values(ShowingCase{"FirstOnAFreshDevice", -1, -1, true, false},
+                      ShowingCase{"Second", 1, -1, true, false},
+                      ShowingCase{"Third", 2, -1, false, true},
+                      ShowingCase{"ThirdAfterNever", 2, 1, false, false},
+                      // The never flag reads true only when it holds exactly 1.
+                      ShowingCase{"ThirdWithAStrayFlagValue", 2, 2, false, true},
+                      ShowingCase{"Fourth", 3, 1, true, false},
+                      ShowingCase{"Sixth", 5, 0, false, true}),
+    [](const ::testing::TestParamInfo<ShowingCase>& i) { return std::string(i.param.name); });
+
+struct StartCase {
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    int openingSeen = -1;  // -1: absent
+    const char* scene = "";
+};
+
+class StartButton : public TitleFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartButton, LeadsThroughTheFaderToTheOpeningOrTheMap) {
+    const StartCase c = GetParam();
+    std::map<std::string, int> prefs;
+    if (c.openingSeen >= 0) prefs["ShowOpeningManga"] = c.openingSeen;
+    BootTitle(prefs);
+    const uint64_t tap = Tap("ButtonStart");
+    const auto se = At("se", static_cast<int64_t>(tap));
+    ASSERT_EQ(se.size(), 1u);
+    EXPECT_EQ(se[0].members["name"], "pyoko");
+    EXPECT_TRUE(game::BlackOutController::isBlackOuting);
+    // A second tap while the screen darkens is refused, silently.
+    const uint64_t again = Tap("ButtonStart");
+    EXPECT_TRUE(At("se", static_cast<int64_t>(again)).empty());
+
+    world_.Frames(40);
+    std::vector<std::string> scenes;
+    for (const auto& e : Between("scene", tap, tap + 40)) scenes.push_back(e.members["name"]);
+    EXPECT_EQ(scenes, std::vector<std::string>{c.scene});
+    EXPECT_EQ(LastSceneFrame(c.scene), tap + 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StartButton,
+                         ::testing::Values(StartCase{"FirstStart", -1, "MangaScene"},
+                                           StartCase{"OpeningNotYetDone", 0, "MangaScene"},
+                                           StartCase{"StrayFlagValue", 2, "MangaScene"},
+                                           StartCase{"MapReachedBefore", 1, "MapScene"}),
+                         [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TitleScreen, StartTappedWhileTheTitleLightensIsRefusedAndTheLaterTapLeaves) {
+    BootTitle();
+    // Back to the title through the fader: it lightens for 17 frames after the load.
+    game_test::InFrame(world_, [] { game::LayoutController::ChangeScene("TitleScene"); });
+    ASSERT_TRUE(world_.RunUntil([&] { return LastSceneFrame("TitleScene") > titleFrame_; }));
+    world_.Frames(2);
+    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
+    const uint64_t early = Tap("ButtonStart");
+    EXPECT_TRUE(At("se", static_cast<int64_t>(early)).empty());
+    ASSERT_TRUE(world_.RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
+    world_.Frames(30);
+    EXPECT_EQ(engine().sceneName(), "TitleScene");
+
+    const uint64_t tap = Tap("ButtonStart");
+    world_.Frames(20);
+    EXPECT_EQ(LastSceneFrame("MangaScene"), tap + 14);
+}
+
+TEST_F(TitleScreen, StartNearTheLogoEndKeepsTheAdOffTheNextScreen) {
+    BootTitle();
+    game_test::RunUntilNext(world_, titleFrame_ + kLogoFrames - 5);
+    const uint64_t tap = Tap("ButtonStart");
+    world_.Frames(40);
+    EXPECT_TRUE(FullScreenAds(tap, tap + 13).empty());
+    EXPECT_EQ(LastSceneFrame("MangaScene"), tap + 14);
+}
+
+struct SwitchCase {
+    friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    int stored = -1;  // -1: absent
+    bool enabledAtStart = true;
+};
+
+class SoundSwitch : public TitleFixture, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SoundSwitch, ShowsTheStoredStateAndEachTapTurnsItStoresItAndSwapsThePictures) {
+    const SwitchCase c = GetParam();
+    std::map<std::string, int> prefs;
+    if (c.stored >= 0) prefs["Sound_enable"] = c.stored;
+    BootTitle(prefs);
+    engine::GameObject& button = Named("ButtonSound");
+    engine::Transform* on = button.transform().Find("SoundOn");
+    engine::Transform* off = button.transform().Find("SoundOff");
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    bool enabled = c.enabledAtStart;
+    EXPECT_EQ(game::Sound::isEnable(), enabled);
+    EXPECT_EQ(on->gameObject().activeSelf(), enabled);
+    EXPECT_EQ(off->gameObject().activeSelf(), !enabled);
+
+    for (int tap = 0; tap < 2; ++tap) {
+        const uint64_t f = Tap("ButtonSound");
+        enabled = !enabled;
+        EXPECT_EQ(game::Sound::isEnable(), enabled);
+        EXPECT_EQ(on->gameObject().activeSelf(), enabled);
+        EXPECT_EQ(off->gameObject().activeSelf(), !enabled);
+        const auto pref = At("pref", static_cast<int64_t>(f));
+        ASSERT_EQ(pref.size(), 1u);
+        EXPECT_EQ(pref[0].members["key"], "Sound_enable");
+        EXPECT_EQ(pref[0].members["value"], enabled ? 1 : 0);
+        const auto volume = At("volume", static_cast<int64_t>(f));
+        ASSERT_EQ(volume.size(), 1u);
+        EXPECT_EQ(volume[0].members["value"], enabled ? 1.0 : 0.0);
+        // The switch plays no tap sound of its own.
+        EXPECT_TRUE(At("se", static_cast<int64_t>(f)).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SoundSwitch,
+                         ::testing::Values(SwitchCase{"FreshDevice", -1, true}, SwitchCase{"StoredOn", 1, true},
+                                           SwitchCase{"StoredOff", 0, false}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& i) { return std::string(i.param.name); });
+
+struct LinkCase {
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    const char* button = "";
+    std::string (*url)() = nullptr;
+    bool analytics = false;
+};
+
+class Links : public TitleFixture, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(Links, PlayTheTapSoundAndOpenTheirAddressOnce) {
+    const LinkCase c = GetParam();
+    BootTitle();
+    const size_t mark = world_.journal().events.size();
+    const uint64_t f = Tap(c.button);
+    const auto urls = game_test::EventsSince(world_.journal(), "url", mark);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].f, f);
+    EXPECT_EQ(urls[0].members["url"], c.url());
+    EXPECT_EQ(urls[0].members["url"].get<std::string>().rfind("https://", 0), 0u);
+    const auto se = At("se", static_cast<int64_t>(f));
+    ASSERT_EQ(se.size(), 1u);
+    EXPECT_EQ(se[0].members["name"], "pyoko");
+    const auto analytics = game_test::EventsSince(world_.journal(), "analytics", mark);
+    if (c.analytics) {
+        ASSERT_EQ(analytics.size(), 1u);
+        EXPECT_EQ(analytics[0].members["event"], "OnClickOtherApp");
+        EXPECT_TRUE(analytics[0].members["params"].empty());
+    } else {
+        EXPECT_TRUE(analytics.empty());
+    }
+    EXPECT_EQ(engine().sceneName(), "TitleScene");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, Links,
+                         ::testing::Values(LinkCase{"OtherApps", "ButtonOtherApp", &game::URL::OtherAppURL, true},
+                                           LinkCase{"PrivacyPolicy", "ButtonPrivacy", &game::URL::PrivacyPolicyURL, false}),
+                         [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
+
+TEST(TitleSceneFile, IsRefusedWithoutANameItsScreenReads) {
+    title_test::TitleAssets assets;
+    const std::filesystem::path file = assets.dir.path() / "Scenes" / "TitleScene.json";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "\"name\": \"ButtonPrivacy\"";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "\"name\": \"ButtonPolicy\"");
+    game_test::WriteText(file, text);
+    game_test::TestWorld w(game_test::OptionsWithAssets(assets.dir.path()));
+    try {
+        w.engine().LoadSceneNow("TitleScene");
+        FAIL() << "the scene loaded without ButtonPrivacy";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("ButtonPrivacy"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
