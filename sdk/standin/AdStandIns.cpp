@@ -335,12 +335,17 @@ void StandInNetwork::SetObserver(const std::string& objectName) {
     observer_ = objectName;
 }
 
+namespace {
+// How long a full-screen spot stays before it closes by itself.
+constexpr double kSpotSeconds = 3.0;
+}  // namespace
+
 void StandInNetwork::ShowFullScreen(const std::string& spotId) {
     TraceAd(engine_, "network", "showFullScreen", nlohmann::json::array({spotId}));
     if (!Registered(spotId)) return;
     const bool shown =
         std::any_of(fullScreen_.begin(), fullScreen_.end(), [&](const ShownSpot& s) { return s.spotId == spotId; });
-    if (!shown) fullScreen_.push_back(ShownSpot{order_++, spotId});
+    if (!shown) fullScreen_.push_back(ShownSpot{order_++, spotId, engine_.time() + kSpotSeconds});
 }
 
 bool StandInNetwork::ShownInline(const std::string& spotId) const {
@@ -349,6 +354,7 @@ bool StandInNetwork::ShownInline(const std::string& spotId) const {
 
 void StandInNetwork::Step() {
     const double now = engine_.time();
+    std::erase_if(fullScreen_, [now](const ShownSpot& s) { return Reached(now, s.closesAt); });
     // Taken out first: a spot that a callback starts again waits its full time.
     std::vector<std::string> ready;
     for (const Starting& s : starting_) {
@@ -451,7 +457,8 @@ AdScreen AdStandIns::Screen() const {
         entries.push_back(Entry{p.order, OnScreenFullScreen{p.kind, "", std::max(0.0, p.closesAt - now)}});
     }
     for (const auto& s : network_.fullScreen()) {
-        entries.push_back(Entry{s.order, OnScreenFullScreen{FullScreenKind::NetworkSpot, s.spotId, std::nullopt}});
+        entries.push_back(
+            Entry{s.order, OnScreenFullScreen{FullScreenKind::NetworkSpot, s.spotId, std::max(0.0, s.closesAt - now)}});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (Entry& e : entries) screen.fullScreen.push_back(std::move(e.ad));

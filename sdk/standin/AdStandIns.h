@@ -20,7 +20,9 @@
 //   network: a started spot reports ready once, 2 s after startSpot, to the
 //     active object named by setObserver at that moment (nothing when there
 //     is none); a spot shown inline reports nothing. Starting a spot again
-//     restarts its 2 s. Spots must be registered to start or show.
+//     restarts its 2 s. Spots must be registered to start or show. A
+//     full-screen spot shows for 3 s and closes, as the player of a real one
+//     would close it (or earlier, by the close button).
 //   banner SDK: views load at once; a view is visible from its creation
 //     until hidden.
 //
@@ -208,6 +210,7 @@ public:
     struct ShownSpot {
         uint64_t order = 0;
         std::string spotId;
+        double closesAt = 0.0;
     };
 
     StandInNetwork(engine::Engine& engine, uint64_t& order) : engine_(engine), order_(order) {}

@@ -506,7 +506,14 @@ TEST(AdStandIns, TheReadyCallbackCanShowTheFullScreenSpot) {
     ASSERT_EQ(screen.fullScreen.size(), 1u);
     EXPECT_EQ(screen.fullScreen[0].kind, sdk::FullScreenKind::NetworkSpot);
     EXPECT_EQ(screen.fullScreen[0].spotId, "7654321");
-    EXPECT_FALSE(screen.fullScreen[0].secondsLeft.has_value()) << "it stays until the player closes it";
+    ASSERT_TRUE(screen.fullScreen[0].secondsLeft.has_value());
+    // Shown in the frame just run; the clock has moved on by that frame.
+    EXPECT_NEAR(*screen.fullScreen[0].secondsLeft, 3.0 - 1.0 / 60.0, 1e-6);
+    // It closes by itself 3 s after it opened, as its player would close it.
+    w.Frames(179);
+    EXPECT_TRUE(w.ads().Screen().fullScreenShowing());
+    w.Frames(1);
+    EXPECT_FALSE(w.ads().Screen().fullScreenShowing());
 }
 
 // ------------------------------------------------------------ ad-event
