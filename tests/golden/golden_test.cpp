@@ -99,6 +99,11 @@ TEST_P(Golden, MatchesItsReference) {
     std::ostringstream err;
     ASSERT_EQ(app::RunHeadless(o, err), 0) << err.str();
 
+    // NEKONAZO_SHOTS_DIR collects every picture taken (the contact sheet).
+    if (const char* shots = std::getenv("NEKONAZO_SHOTS_DIR"); shots != nullptr && shots[0] != '\0') {
+        fs::create_directories(shots);
+        fs::copy_file(actual, fs::path(shots) / (shot.Name() + ".png"), fs::copy_options::overwrite_existing);
+    }
     const fs::path reference = fs::path(NEKONAZO_GOLDEN_DIR) / "ref" / (shot.Name() + ".png");
     if (const char* renew = std::getenv("NEKONAZO_RENEW_GOLDEN"); renew != nullptr && std::string(renew) == "1") {
         fs::copy_file(actual, reference, fs::copy_options::overwrite_existing);
