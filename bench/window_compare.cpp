@@ -8,6 +8,7 @@
 //   window_compare [--game PATH] [--bare PATH] [--window WxH] [--runs N]
 //                  [--short-frames N] [--long-frames N]
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,15 +55,23 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 
 // Starts `argv` afresh and waits for it: wall time from spawn to exit, the
 // CPU it used (user + system, all its threads) and its peak resident set.
-Outcome Run(const std::vector<std::string>& args) {
+// What it prints would break up the table: its output goes to `log`, shown
+// only when it fails.
+Outcome Run(const std::vector<std::string>& args, const std::string& log) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     Outcome out;
+    posix_spawn_file_actions_t actions{};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         std::fprintf(stderr, "window_compare: cannot start %s\n", argv[0]);
         return out;
     }
@@ -73,7 +83,15 @@ Outcome Run(const std::vector<std::string>& args) {
     out.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     out.maxRssKb = usage.ru_maxrss;
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!out.ok) std::fprintf(stderr, "window_compare: %s did not end well (status %d)\n", argv[0], status);
+    if (!out.ok) {
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        std::fprintf(stderr, "window_compare: %s did not end well (exit code %d, signal %d); it said:\n", argv[0], code,
+                     signal);
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
     return out;
 }
 
@@ -151,15 +169,16 @@ int main(int argc, char** argv) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     const fs::path tmp = fs::temp_directory_path() / ("nekonazo-window-bench-" + std::to_string(::getpid()));
     fs::create_directories(tmp);
+    const std::string log = (tmp / "output.txt").string();
     int data = 0;
     // Each start of the game gets a fresh data folder: a first start.
     auto game = [&](const std::string& quitOption, const std::string& value) {
         const std::string dir = (tmp / ("data-" + std::to_string(data++))).string();
-        return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute"});
+        return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute"}, log);
     };
     auto bare = [&](long long frames) {
-        if (frames < 0) return Run({c.bare, "--window", c.window, "--quit-after-first-frame"});
-        return Run({c.bare, "--window", c.window, "--quit-after-frames", std::to_string(frames)});
+        if (frames < 0) return Run({c.bare, "--window", c.window, "--quit-after-first-frame"}, log);
+        return Run({c.bare, "--window", c.window, "--quit-after-frames", std::to_string(frames)}, log);
     };
 
     const std::string renderer = RendererOf(c.bare, c.window);
