@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace app {
@@ -40,8 +41,11 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
         const SDL_Rect box = rect ? BottomBox(v, 300.0f, 250.0f) : BottomBox(v, 320.0f, 50.0f);
         r.FillRect(box, {0.86f, 0.86f, 0.86f, 0.96f});
         r.FillRect({box.x, box.y, box.w, 2}, {0.45f, 0.45f, 0.45f, 1.0f});
-        const std::string text = std::string("広告枠 AD  ") + (rect ? "300×250 " : "320×50 ") + b.sdk;
-        r.DrawLabel(text, label, box, {0.3f, 0.3f, 0.3f, 1.0f});
+        // Built in a kept string: drawing the ads allocates nothing per frame.
+        text_.assign("広告枠 AD  ");
+        text_.append(rect ? "300×250 " : "320×50 ");
+        text_.append(b.sdk);
+        r.DrawLabel(text_, label, box, {0.3f, 0.3f, 0.3f, 1.0f});
     }
     if (!screen.fullScreenShowing()) return;
     const sdk::OnScreenFullScreen& ad = screen.fullScreen.back();
@@ -51,8 +55,14 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
     if (ad.secondsLeft) {
         const int left = static_cast<int>(std::ceil(*ad.secondsLeft));
         const SDL_Rect below{v.x, v.y + v.h / 2, v.w, v.h / 10};
-        r.DrawLabel("あと " + std::to_string(left) + " 秒  (" + std::to_string(left) + " s)",
-                    std::max(12, static_cast<int>(12.0f * unit)), below, {0.9f, 0.9f, 0.9f, 1.0f});
+        char digits[16] = {};
+        std::snprintf(digits, sizeof digits, "%d", left);
+        text_.assign("あと ");
+        text_.append(digits);
+        text_.append(" 秒  (");
+        text_.append(digits);
+        text_.append(" s)");
+        r.DrawLabel(text_, std::max(12, static_cast<int>(12.0f * unit)), below, {0.9f, 0.9f, 0.9f, 1.0f});
     }
     if (ad.kind == sdk::FullScreenKind::RewardedVideo) {
         const SDL_Rect note{v.x, v.y + v.h * 6 / 10, v.w, v.h / 10};

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "engine/render/Renderer.h"
 #include "sdk/standin/AdStandIns.h"
 
@@ -21,6 +23,7 @@ public:
 
 private:
     SDL_Rect close_{0, 0, 0, 0};
+    std::string text_;
 };
 
 }  // namespace app

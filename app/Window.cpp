@@ -13,6 +13,7 @@
 #include "app/AdOverlay.h"
 #include "app/Session.h"
 #include "app/Typing.h"
+#include "game/Game.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
@@ -73,6 +74,8 @@ private:
     void HandleEvent(const SDL_Event& e);
     void Step();
     void Present();
+    // A quit option is met by what has been presented.
+    bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
     void FollowFocus();
 
@@ -313,10 +316,13 @@ bool Window::PumpEvents() {
 }
 
 void Window::Present() {
+    // The boot scene shows nothing: its frames are not drawn.
+    if (session_->engine().sceneName() == game::kBootScene) return;
     renderer_->Draw(session_->engine(), viewport_, &typing_.composition());
     ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
     SDL_RenderPresent(sdl_);
     ++presented_;
+    if (QuitDue()) return;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait).
     const uint64_t freq = SDL_GetPerformanceFrequency();
@@ -341,12 +347,15 @@ void Window::Step() {
         sceneFrame_ = eng.frame() - 1;
     }
     Present();
-    if (options_.quitAfterFrames >= 0 && presented_ >= options_.quitAfterFrames) quit_ = true;
+    if (QuitDue()) quit_ = true;
+}
+
+bool Window::QuitDue() const {
+    const engine::Engine& eng = session_->engine();
+    if (options_.quitAfterFrames >= 0 && presented_ >= options_.quitAfterFrames) return true;
     // The scene was loaded at the end of frame sceneFrame_; its screen is set
     // up in the frame after, which has now been presented.
-    if (!options_.quitOnScene.empty() && eng.sceneName() == options_.quitOnScene && eng.frame() > sceneFrame_ + 1) {
-        quit_ = true;
-    }
+    return !options_.quitOnScene.empty() && eng.sceneName() == options_.quitOnScene && eng.frame() > sceneFrame_ + 1;
 }
 
 int Window::Run() {

@@ -20,5 +20,8 @@ void RegisterHintScreen(engine::ComponentRegistry& r);
 void ResetHintScreen();
 void RegisterStoryScreens(engine::ComponentRegistry& r);
 void ResetStoryScreens();
+void RegisterAnimations(engine::ComponentRegistry& r);
+void RegisterRoomScenes(engine::ComponentRegistry& r);
+void ResetRoomScenes();
 
 }  // namespace game

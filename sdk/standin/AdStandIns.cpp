@@ -230,7 +230,7 @@ void StandInMediation::CloseByPlayer(uint64_t order) {
 }
 
 void StandInMediation::AddToScreen(AdScreen& screen) const {
-    if (bannerLoaded_) screen.banners.push_back(OnScreenBanner{"mediation", "", bannerSize_});
+    if (bannerLoaded_) screen.banners.push_back(OnScreenBanner{"mediation", {}, bannerSize_});
 }
 
 std::string StandInMediation::Raise(const std::string& name, const std::vector<std::string>& args) {
@@ -441,27 +441,25 @@ std::string AdStandIns::RaiseEvent(const std::string& name, const std::vector<st
     return mediation_.Raise(name, args);
 }
 
-AdScreen AdStandIns::Screen() const {
-    AdScreen screen;
+const AdScreen& AdStandIns::Screen() const {
+    // Cleared, not remade: the vectors keep their room from frame to frame.
+    AdScreen& screen = screen_;
+    screen.banners.clear();
+    screen.fullScreen.clear();
     banner_.AddToScreen(screen);
     mediation_.AddToScreen(screen);
     network_.AddToScreen(screen);
-
-    struct Entry {
-        uint64_t order = 0;
-        OnScreenFullScreen ad;
-    };
-    std::vector<Entry> entries;
+    entries_.clear();
     const double now = engine_.time();
     for (const auto& p : mediation_.playing()) {
-        entries.push_back(Entry{p.order, OnScreenFullScreen{p.kind, "", std::max(0.0, p.closesAt - now)}});
+        entries_.push_back(Entry{p.order, OnScreenFullScreen{p.kind, {}, std::max(0.0, p.closesAt - now)}});
     }
     for (const auto& s : network_.fullScreen()) {
-        entries.push_back(
+        entries_.push_back(
             Entry{s.order, OnScreenFullScreen{FullScreenKind::NetworkSpot, s.spotId, std::max(0.0, s.closesAt - now)}});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    for (Entry& e : entries) screen.fullScreen.push_back(std::move(e.ad));
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (const Entry& e : entries_) screen.fullScreen.push_back(e.ad);
     return screen;
 }
 

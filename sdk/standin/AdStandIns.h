@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -50,12 +51,15 @@ namespace sdk {
 
 enum class FullScreenKind : uint8_t { RewardedVideo, Interstitial, NetworkSpot };
 
+// The views of what is on screen name their strings inside the stand-ins:
+// they are valid until the next change of the ads, and the screen is read
+// every frame without allocating.
 struct OnScreenBanner {
     // "banner", "mediation" or "network".
-    std::string sdk;
+    std::string_view sdk;
     // The banner SDK's unit id or the network's spot id; empty for the
     // mediation SDK's own banner.
-    std::string unit;
+    std::string_view unit;
     BannerSize size = BannerSize::Banner;
     friend bool operator==(const OnScreenBanner&, const OnScreenBanner&) = default;
 };
@@ -63,7 +67,7 @@ struct OnScreenBanner {
 struct OnScreenFullScreen {
     FullScreenKind kind = FullScreenKind::Interstitial;
     // The network's spot id; empty for the mediation SDK's ads.
-    std::string spotId;
+    std::string_view spotId;
     // Seconds of game time until it closes by itself; empty for an ad that
     // stays until the player closes it.
     std::optional<double> secondsLeft;
@@ -286,8 +290,9 @@ public:
     // The runner's `ad-event NAME ARGS...`: see StandInMediation::Raise.
     std::string RaiseEvent(const std::string& name, const std::vector<std::string>& args);
 
-    // For the window build: what the ads cover now.
-    AdScreen Screen() const;
+    // For the window build: what the ads cover now (rebuilt in place on each
+    // call; valid until the next call).
+    const AdScreen& Screen() const;
     // The player's close button on the full-screen ad in front: an
     // interstitial or a video closes at once (a video before its end counts
     // as skipped: closed, no ended, no reward); a network spot goes away.
@@ -299,6 +304,12 @@ public:
 private:
     engine::Engine& engine_;
     uint64_t order_ = 1;
+    mutable AdScreen screen_;
+    struct Entry {
+        uint64_t order = 0;
+        OnScreenFullScreen ad;
+    };
+    mutable std::vector<Entry> entries_;
     StandInBanner banner_;
     StandInMediation mediation_;
     StandInNetwork network_;

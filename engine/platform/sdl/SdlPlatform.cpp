@@ -17,6 +17,8 @@ constexpr int kChannels = 32;
 }
 
 SdlAudio::SdlAudio(bool mute) : mute_(mute) {
+    // Muted, no device is opened at all: the silent backend keeps the clips' time.
+    if (mute_) return;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         std::fprintf(stderr, "nekonazo: no sound (%s)\n", Mix_GetError());
         return;
