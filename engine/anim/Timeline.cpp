@@ -48,9 +48,10 @@ void Timeline::Play() {
 
 void Timeline::Sample(float t) {
     for (Track& track : tracks) {
-        if (track.object == nullptr) continue;
+        GameObject* object = track.object.get();
+        if (object == nullptr) continue;
         const Vec3 v = ValueAt(track.keys, t);
-        Transform& tr = track.object->transform();
+        Transform& tr = object->transform();
         switch (track.property) {
             case Property::Position:
                 tr.localPosition = v;
@@ -62,7 +63,7 @@ void Timeline::Sample(float t) {
                 tr.localScale = v;
                 break;
             case Property::Alpha:
-                SetAlpha(*track.object, v.x);
+                SetAlpha(*object, v.x);
                 break;
         }
     }
@@ -131,7 +132,8 @@ void Timeline::Register(ComponentRegistry& registry) {
                                                                           : ReadVec3(k[1], ctx);
                             track.keys.push_back(key);
                         }
-                        ctx.ResolveLater(ReadString(t["object"], ctx), [&tl, i](GameObject* o) { tl.tracks[i].object = o; });
+                        ctx.ResolveLater(ReadString(t["object"], ctx),
+                                         [&tl, i](GameObject* o) { tl.tracks[i].object = ObjectRef(o); });
                     }
                 })
         .Custom("events", [](Timeline& tl, const nlohmann::json& v, LoadContext& ctx) {

@@ -34,7 +34,8 @@ public:
         Vec3 value;
     };
     struct Track {
-        GameObject* object = nullptr;
+        // Reads null once the object is gone: its track is then skipped.
+        ObjectRef object;
         Property property = Property::Position;
         std::vector<Key> keys;
     };
