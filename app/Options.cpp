@@ -45,6 +45,7 @@ std::string UsageText() {
            "  --window WxH           window size in pixels\n"
            "  --fullscreen           start full screen (F11 switches)\n"
            "  --mute                 no sound output\n"
+           "  --renderer NAME        auto, gpu or software (auto: the graphics card if there is one)\n"
            "  --scene NAME           start in the scene NAME (for example: gallery)\n"
            "\n"
            "Headless runner and tests:\n"
@@ -120,6 +121,11 @@ Options ParseOptions(int argc, char** argv) {
             o.fullscreen = true;
         } else if (a == "--mute") {
             o.mute = true;
+        } else if (a == "--renderer") {
+            o.renderer = value();
+            if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "software") {
+                throw std::invalid_argument("--renderer: \"" + o.renderer + "\" is not auto, gpu or software");
+            }
         } else if (a == "--quit-after-frames") {
             o.quitAfterFrames = ParseInt(a, value(), 0, 1'000'000'000);
         } else if (a == "--quit-on-scene") {

@@ -30,6 +30,10 @@ struct Options {
     int windowH = 0;
     bool fullscreen = false;
     bool mute = false;
+    // How the window draws: "auto", "gpu" (the graphics card, through SDL's
+    // accelerated renderer) or "software" (on the processor, repainting only
+    // what changed).
+    std::string renderer = "auto";
     long long quitAfterFrames = -1;
     std::string quitOnScene;
     bool verbose = false;

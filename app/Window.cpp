@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
@@ -44,6 +48,35 @@ SDL_Rect Viewport(int w, int h) {
     return v;
 }
 
+// A graphics device the desktop may draw with: a render or card node of the
+// kernel's graphics layer, or the proprietary driver's node.
+bool HasGraphicsDevice() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return fs::exists("/dev/nvidia0", ec);
+}
+
+// An accelerated renderer whose OpenGL is a rasteriser on the processor.
+bool DrawsOnProcessor(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || info.name == nullptr) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get == nullptr) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get(kGlRenderer));
+    if (name == nullptr) return false;
+    const std::string s = name;
+    return s.find("llvmpipe") != std::string::npos || s.find("softpipe") != std::string::npos ||
+           s.find("Software Rasterizer") != std::string::npos || s.find("swrast") != std::string::npos;
+}
+
 // Percent-encodes every byte but the unreserved ones, for a query value.
 std::string PercentEncode(const std::string& s) {
     static const char* kHex = "0123456789ABCDEF";
@@ -68,6 +101,8 @@ public:
 
 private:
     bool Open();
+    // Chooses how to draw (options_.renderer); false when nothing can draw.
+    bool OpenRenderer();
     void Relayout();
     // Handles every pending event; false when the player closed the window.
     bool PumpEvents();
@@ -83,6 +118,9 @@ private:
     std::ostream& err_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
+    // Drawing on the processor into the window's own pixels, which it keeps
+    // between frames: only what changed is drawn and sent to the display.
+    bool software_ = false;
     std::unique_ptr<engine::SdlPlatform> platform_;
     std::unique_ptr<runner::Journal> journal_;
     std::unique_ptr<Session> session_;
@@ -98,7 +136,7 @@ private:
     long long presented_ = 0;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
-    uint64_t nextFrame_ = 0;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 Window::~Window() {
@@ -140,9 +178,7 @@ bool Window::Open() {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
         return false;
     }
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (sdl_ == nullptr) {
+    if (!OpenRenderer()) {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
@@ -165,6 +201,36 @@ bool Window::Open() {
     });
     Relayout();
     return true;
+}
+
+bool Window::OpenRenderer() {
+    // The graphics card draws a whole frame at no cost to the processor. Where
+    // there is none, the accelerated renderer is a rasteriser on the processor
+    // that shades every pixel of every frame; drawing in software, only what
+    // changed, costs a fraction of it.
+    const std::string& want = options_.renderer;
+    const bool tryGpu = want == "gpu" || (want == "auto" && HasGraphicsDevice());
+    if (tryGpu) {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (sdl_ != nullptr && want == "auto" && DrawsOnProcessor(sdl_)) {
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = nullptr;
+        }
+        if (sdl_ != nullptr) return true;
+    }
+    // The window's pixels in the display's own shared memory, not a texture
+    // of an accelerated renderer standing in for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_ != nullptr) {
+        software_ = true;
+        return true;
+    }
+    // A desktop with no such memory (some Wayland compositors) still draws.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return sdl_ != nullptr;
 }
 
 void Window::Relayout() {
@@ -219,6 +285,11 @@ void Window::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Relayout();
+            // The display lost what the window showed: draw it whole again.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                renderer_->Invalidate();
+            }
             // Only minimising counts as leaving the game; a lost focus does not.
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !eng.paused()) {
                 minimised_ = true;
@@ -320,33 +391,42 @@ void Window::Present() {
     if (session_->engine().sceneName() == game::kBootScene) return;
     renderer_->Draw(session_->engine(), viewport_, &typing_.composition());
     ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
-    SDL_RenderPresent(sdl_);
+    // A frame that looks like the last one is not sent again.
+    const std::span<const SDL_Rect> drawn =
+        renderer_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
+    if (!drawn.empty()) {
+        if (software_) {
+            SDL_RenderFlush(sdl_);
+            SDL_UpdateWindowSurfaceRects(window_, drawn.data(), static_cast<int>(drawn.size()));
+        } else {
+            SDL_RenderPresent(sdl_);
+        }
+    }
     ++presented_;
     if (QuitDue()) return;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
-    // refresh (a blocking present only shortens the wait).
-    const uint64_t freq = SDL_GetPerformanceFrequency();
-    const auto step = static_cast<uint64_t>(static_cast<double>(freq) * kFrameSeconds);
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (nextFrame_ == 0 || now > nextFrame_ + step * 4) nextFrame_ = now;
+    // refresh (a blocking present only shortens the wait), asleep.
+    using Clock = std::chrono::steady_clock;
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    const Clock::time_point now = Clock::now();
+    if (nextFrame_ == Clock::time_point{} || now > nextFrame_ + step * 4) nextFrame_ = now;
     nextFrame_ += step;
-    while (now < nextFrame_) {
-        const uint64_t ms = (nextFrame_ - now) * 1000 / freq;
-        if (ms > 1) SDL_Delay(static_cast<Uint32>(ms - 1));
-        now = SDL_GetPerformanceCounter();
-    }
+    if (now < nextFrame_) std::this_thread::sleep_until(nextFrame_);
 }
 
 void Window::Step() {
     engine::Engine& eng = session_->engine();
     FollowFocus();
+    const uint64_t loads = eng.sceneLoads();
     eng.RunFrame();
     FollowFocus();
     if (eng.sceneName() != lastScene_) {
         lastScene_ = eng.sceneName();
         sceneFrame_ = eng.frame() - 1;
     }
-    Present();
+    // A scene loaded at the end of this frame has not run a frame of its own:
+    // its screen is not set up yet, and the last picture stays until it is.
+    if (eng.sceneLoads() == loads) Present();
     if (QuitDue()) quit_ = true;
 }
 

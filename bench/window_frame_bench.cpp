@@ -1,7 +1,8 @@
 // A steady frame of the title as the window makes it, in process: the game
 // world on a 540 x 960 screen, booted to the title, each frame the engine's
 // frame and then a drawing of it with engine::Renderer on a software SDL
-// renderer, with the stand-in advertisements over it as the window has them. Reports the CPU time of a frame and its heap allocations: C++
+// renderer (repainting what changed), with the stand-in advertisements over
+// it as the window has them. Reports the CPU time of a frame and its heap allocations: C++
 // ones (which must be none) and, for information, those made through SDL's
 // allocator.
 
@@ -129,14 +130,18 @@ struct TitleWorld {
         Draw();
     }
 
-    void Draw() {
+    // As the window draws on the processor: only what changed; `whole`, as
+    // it draws with a graphics card: everything when anything changed.
+    void Draw(bool whole = false) {
         renderer->Draw(session->engine(), viewport);
         ads.Draw(*renderer, session->ads().Screen(), viewport);
+        if (whole) renderer->Invalidate();
+        renderer->Finish(whole ? engine::Repaint::Whole : engine::Repaint::Changed);
         SDL_RenderPresent(soft);
     }
 };
 
-enum class Part { Whole, EngineOnly, DrawOnly };
+enum class Part { Whole, EngineOnly, DrawOnly, DrawWhole };
 
 // One world for all the measurements: booting and warming up takes seconds.
 // It is made on first use and ended in main, before the program's statics.
@@ -179,6 +184,9 @@ void Measure(benchmark::State& state, Part part) {
             case Part::DrawOnly:
                 world->Draw();
                 break;
+            case Part::DrawWhole:
+                world->Draw(true);
+                break;
         }
         cxx += bench::Allocations() - cxxBefore;
         sdl += g_sdlAllocations.load(std::memory_order_relaxed) - sdlBefore;
@@ -205,10 +213,13 @@ void BM_TitleFrame(benchmark::State& state) { Measure(state, Part::Whole); }
 // Its two halves, to tell where the time of a frame goes.
 void BM_TitleEngineFrame(benchmark::State& state) { Measure(state, Part::EngineOnly); }
 void BM_TitleDraw(benchmark::State& state) { Measure(state, Part::DrawOnly); }
+// A whole drawing of every frame, for comparison.
+void BM_TitleDrawWhole(benchmark::State& state) { Measure(state, Part::DrawWhole); }
 
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_TitleEngineFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames);
 BENCHMARK(BM_TitleDraw)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames);
+BENCHMARK(BM_TitleDrawWhole)->Unit(benchmark::kMicrosecond)->Iterations(kMeasuredFrames);
 
 }  // namespace
 

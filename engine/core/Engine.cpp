@@ -197,6 +197,7 @@ void Engine::DoSceneLoad() {
     old.clear();
     RunDestroys();
     sceneName_ = name;
+    ++sceneLoads_;
     // Install all roots first, then wake them, so that a component's wake-up
     // can find objects of later roots.
     std::vector<GameObject*> fresh;

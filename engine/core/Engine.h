@@ -123,6 +123,8 @@ public:
     void LoadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    // Scenes loaded so far: a change tells that a frame ended with a load.
+    uint64_t sceneLoads() const { return sceneLoads_; }
 
     // ----- time
     uint64_t frame() const { return frame_; }
@@ -206,6 +208,7 @@ private:
     uint64_t frame_ = 0;
     double time_ = 0.0;
     double realtime_ = 0.0;
+    uint64_t sceneLoads_ = 0;
     float timeScale_ = 1.0f;
     bool paused_ = false;
     bool inFrame_ = false;

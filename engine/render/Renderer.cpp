@@ -59,6 +59,10 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold) {
 
 Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {
     items_.reserve(4096);
+    current_.reserve(4096);
+    last_.reserve(4096);
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
     white_ = SDL_CreateTextureFromSurface(renderer_, s);
@@ -73,6 +77,7 @@ Renderer::~Renderer() {
     for (auto& [k, e] : texts_) {
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     }
+    for (Scaled& s : scaled_) DropScaled(s);
     if (white_ != nullptr) SDL_DestroyTexture(white_);
 }
 
@@ -129,15 +134,20 @@ void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
 
 void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition) {
     engine_ = &engine;
+    if (viewport.x != viewport_.x || viewport.y != viewport_.y || viewport.w != viewport_.w ||
+        viewport.h != viewport_.h) {
+        valid_ = false;
+    }
     viewport_ = viewport;
+    int tw = 0;
+    int th = 0;
+    SDL_GetRendererOutputSize(renderer_, &tw, &th);
+    if (tw != target_.w || th != target_.h) valid_ = false;
+    target_ = {0, 0, tw, th};
     ++drawCount_;
     focusRect_ = {};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderSetClipRect(renderer_, &viewport_);
-    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-    SDL_RenderFillRect(renderer_, &viewport_);
+    current_.clear();
+    recording_ = true;
     items_.clear();
     int walk = 0;
     const SDL_Rect none{0, 0, -1, -1};
@@ -146,13 +156,8 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* 
     std::sort(items_.begin(), items_.end(),
               [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.walk < b.walk; });
     for (const Item& item : items_) {
-        if (item.clip.w >= 0) {
-            SDL_Rect both{};
-            SDL_IntersectRect(&item.clip, &viewport_, &both);
-            SDL_RenderSetClipRect(renderer_, &both);
-        } else {
-            SDL_RenderSetClipRect(renderer_, &viewport_);
-        }
+        recordClip_ = viewport_;
+        if (item.clip.w >= 0) SDL_IntersectRect(&item.clip, &viewport_, &recordClip_);
         if (const auto* img = dynamic_cast<const Image*>(item.component)) {
             DrawImage(*img);
         } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
@@ -163,8 +168,299 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* 
             DrawSpriteRenderer(*sr);
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    // The platform's layers go over the whole screen.
+    recordClip_ = viewport_;
+}
+
+bool DrawCommand::operator==(const DrawCommand& o) const {
+    return texture == o.texture && serial == o.serial && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
+           src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
+           angle == o.angle && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b &&
+           color.a == o.color.a && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
+           clip.h == o.clip.h;
+}
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u{};
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+long long Area(const SDL_Rect& r) { return Empty(r) ? 0 : static_cast<long long>(r.w) * r.h; }
+
+// Overlapping or side by side: one rectangle serves both.
+bool Touching(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// The whole pixels a rectangle drawn as `dst`, turned by `angle` degrees
+// about its centre, may touch; a pixel more on each side for rounding (and
+// the turned ones a little more: their picture is made a bit larger).
+SDL_Rect Covered(const SDL_FRect& dst, double angle) {
+    float x0 = dst.x;
+    float y0 = dst.y;
+    float x1 = dst.x + dst.w;
+    float y1 = dst.y + dst.h;
+    int pad = 1;
+    if (angle != 0.0) {
+        const double a = angle * kPi / 180.0;
+        const double c = std::fabs(std::cos(a));
+        const double s = std::fabs(std::sin(a));
+        const double hw = dst.w * 0.5;
+        const double hh = dst.h * 0.5;
+        const double ex = hw * c + hh * s;
+        const double ey = hw * s + hh * c;
+        const double cx = dst.x + hw;
+        const double cy = dst.y + hh;
+        x0 = static_cast<float>(cx - ex);
+        x1 = static_cast<float>(cx + ex);
+        y0 = static_cast<float>(cy - ey);
+        y1 = static_cast<float>(cy + ey);
+        pad = 3;
+    }
+    const int l = static_cast<int>(std::floor(x0)) - pad;
+    const int t = static_cast<int>(std::floor(y0)) - pad;
+    const int r = static_cast<int>(std::ceil(x1)) + pad;
+    const int b = static_cast<int>(std::ceil(y1)) + pad;
+    return {l, t, r - l, b - t};
+}
+}  // namespace
+
+void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle,
+                      SDL_Color color) {
+    DrawCommand c;
+    c.texture = texture;
+    c.serial = serial;
+    c.src = src;
+    c.dst = dst;
+    c.angle = angle;
+    c.color = color;
+    c.clip = recordClip_;
+    const SDL_Rect covered = Covered(dst, angle);
+    if (SDL_IntersectRect(&covered, &recordClip_, &c.bounds) == SDL_FALSE) return;
+    current_.push_back(c);
+}
+
+void Renderer::AddDamage(SDL_Rect r) {
+    SDL_Rect in{};
+    if (SDL_IntersectRect(&r, &viewport_, &in) == SDL_FALSE) return;
+    // Merge with every rectangle it touches, again until none is left.
+    for (int i = 0; i < damageCount_;) {
+        if (Touching(damage_[i], in)) {
+            in = Union(damage_[i], in);
+            damage_[i] = damage_[--damageCount_];
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    if (damageCount_ < kMaxDamage) {
+        damage_[damageCount_++] = in;
+        return;
+    }
+    // Full: into the one that grows least by it.
+    int best = 0;
+    long long growth = -1;
+    for (int i = 0; i < damageCount_; ++i) {
+        const long long g = Area(Union(damage_[i], in)) - Area(damage_[i]);
+        if (growth < 0 || g < growth) {
+            growth = g;
+            best = i;
+        }
+    }
+    damage_[best] = Union(damage_[best], in);
+}
+
+void Renderer::Compare() {
+    // The commands both frames have, in the same order, draw the same pixels
+    // wherever no other command of either frame touches: only the bounds of
+    // the commands left over need drawing again. Matching walks both lists,
+    // looking a few commands ahead for one that was added or removed.
+    constexpr size_t kLookAhead = 8;
+    damageCount_ = 0;
+    const std::vector<DrawCommand>& a = last_;
+    const std::vector<DrawCommand>& b = current_;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        size_t gone = 0;
+        size_t added = 0;
+        for (size_t k = 1; k <= kLookAhead && i + k < a.size(); ++k) {
+            if (a[i + k] == b[j]) {
+                gone = k;
+                break;
+            }
+        }
+        for (size_t k = 1; k <= kLookAhead && j + k < b.size(); ++k) {
+            if (a[i] == b[j + k]) {
+                added = k;
+                break;
+            }
+        }
+        if (gone > 0 && (added == 0 || gone <= added)) {
+            for (size_t k = 0; k < gone; ++k) AddDamage(a[i + k].bounds);
+            i += gone;
+        } else if (added > 0) {
+            for (size_t k = 0; k < added; ++k) AddDamage(b[j + k].bounds);
+            j += added;
+        } else {
+            AddDamage(a[i++].bounds);
+            AddDamage(b[j++].bounds);
+        }
+    }
+    for (; i < a.size(); ++i) AddDamage(a[i].bounds);
+    for (; j < b.size(); ++j) AddDamage(b[j].bounds);
+}
+
+std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
+    const bool fresh = !valid_;
+    Compare();
+    const bool changed = fresh || damageCount_ > 0;
+    if (changed) {
+        long long area = 0;
+        for (int i = 0; i < damageCount_; ++i) area += Area(damage_[i]);
+        // Mostly new: one whole drawing costs less than many parts.
+        const bool whole = fresh || mode == Repaint::Whole || area * 2 > Area(viewport_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (whole) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            Replay(viewport_);
+            damage_[0] = target_;
+            damageCount_ = 1;
+        } else {
+            for (int i = 0; i < damageCount_; ++i) Replay(damage_[i]);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    valid_ = true;
+    recording_ = false;
+    last_.swap(current_);
+    current_.clear();
     if (drawCount_ % 600 == 0) Purge();
+    if (!changed) return {};
+    return {damage_.data(), static_cast<size_t>(damageCount_)};
+}
+
+void Renderer::Replay(SDL_Rect area) {
+    SDL_Rect a{};
+    if (SDL_IntersectRect(&area, &viewport_, &a) == SDL_FALSE) return;
+    SDL_RenderSetClipRect(renderer_, &a);
+    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+    SDL_RenderFillRect(renderer_, &a);
+    for (const DrawCommand& c : current_) {
+        SDL_Rect clip{};
+        if (SDL_HasIntersection(&c.bounds, &a) == SDL_FALSE) continue;
+        if (SDL_IntersectRect(&c.clip, &a, &clip) == SDL_FALSE) continue;
+        Execute(c, clip);
+    }
+}
+
+void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
+    if (c.texture == nullptr) {
+        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(renderer_, &c.dst);
+        return;
+    }
+    // A software renderer scales a clipped copy from a clipped part of the
+    // picture, a pixel or so off the whole copy: such copies come from the
+    // picture scaled whole once.
+    if (software_ && c.angle == 0.0) {
+        const SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
+                         static_cast<int>(c.dst.h)};
+        if ((d.w != c.src.w || d.h != c.src.h) && !Inside(d, clip)) {
+            if (SDL_Texture* s = ScaledTexture(c, d); s != nullptr) {
+                SDL_RenderSetClipRect(renderer_, &clip);
+                SDL_SetTextureColorMod(s, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(s, c.color.a);
+                SDL_RenderCopy(renderer_, s, nullptr, &d);
+                return;
+            }
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+    SDL_SetTextureAlphaMod(c.texture, c.color.a);
+    SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+}
+
+void Renderer::DropScaled(Scaled& s) {
+    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+    scaledBytes_ -= s.bytes;
+    s = Scaled{};
+}
+
+SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
+    if (d.w <= 0 || d.h <= 0) return nullptr;
+    const ScaledKey key{c.texture, c.serial, c.src.x, c.src.y, c.src.w, c.src.h, d.w, d.h};
+    for (Scaled& s : scaled_) {
+        if (s.texture != nullptr && s.key == key) {
+            s.used = drawCount_;
+            return s.texture;
+        }
+    }
+    const size_t bytes = static_cast<size_t>(d.w) * static_cast<size_t>(d.h) * 4;
+    if (bytes > kScaledBudget) return nullptr;
+    // Room: a free place, and within the budget, by dropping the least
+    // recently drawn.
+    auto oldest = [this]() -> Scaled* {
+        Scaled* o = nullptr;
+        for (Scaled& s : scaled_) {
+            if (s.texture == nullptr) return &s;
+            if (o == nullptr || s.used < o->used) o = &s;
+        }
+        return o;
+    };
+    Scaled* place = oldest();
+    if (place->texture != nullptr) DropScaled(*place);
+    while (scaledBytes_ + bytes > kScaledBudget) {
+        Scaled* o = nullptr;
+        for (Scaled& s : scaled_) {
+            if (s.texture != nullptr && (o == nullptr || s.used < o->used)) o = &s;
+        }
+        if (o == nullptr) break;
+        DropScaled(*o);
+    }
+    // In the picture's own format: a conversion on the way changes pixels.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(c.texture, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
+    if (t == nullptr) return nullptr;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(c.texture, &blend);
+    SDL_SetRenderTarget(renderer_, t);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.texture, 255);
+    const SDL_Rect all{0, 0, d.w, d.h};
+    SDL_RenderCopy(renderer_, c.texture, &c.src, &all);
+    SDL_SetTextureBlendMode(c.texture, blend);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    *place = {key, t, drawCount_, bytes};
+    scaledBytes_ += bytes;
+    return t;
 }
 
 float Renderer::CanvasScale(const GameObject& o) const {
@@ -208,12 +504,10 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
             screen.y = cy - screen.h * 0.5f;
         }
     }
-    SDL_SetTextureColorMod(tex, Byte(color.r), Byte(color.g), Byte(color.b));
-    SDL_SetTextureAlphaMod(tex, Byte(color.a));
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
     const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
-    SDL_RenderCopyExF(renderer_, tex, &src, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+    Record(tex, 0, src, dst, -rotation, {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
 }
 
 
@@ -266,6 +560,7 @@ Renderer::TextEntry* Renderer::TextTexture(const void* key, const std::string& t
                                                    static_cast<Uint32>(std::max(wrap, 1)));
     if (s == nullptr) return &e;
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.serial = ++serials_;
     e.w = s->w;
     e.h = s->h;
     SDL_FreeSurface(s);
@@ -287,12 +582,11 @@ void Renderer::DrawText(const Text& text) {
     float y = box.y + (box.h - static_cast<float>(e->h)) * 0.5f;
     if (text.alignment.find("top") != std::string::npos) y = box.y + box.h - static_cast<float>(e->h);
     if (text.alignment.find("bottom") != std::string::npos) y = box.y;
-    SDL_SetTextureColorMod(e->texture, Byte(text.color.r), Byte(text.color.g), Byte(text.color.b));
-    SDL_SetTextureAlphaMod(e->texture, Byte(text.color.a));
     const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(e->h));
     const SDL_FRect dst{static_cast<float>(viewport_.x) + x, static_cast<float>(viewport_.y) + top,
                         static_cast<float>(e->w), static_cast<float>(e->h)};
-    SDL_RenderCopyExF(renderer_, e->texture, nullptr, &dst, -t.worldRotationZ(), nullptr, SDL_FLIP_NONE);
+    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, -t.worldRotationZ(),
+           {Byte(text.color.r), Byte(text.color.g), Byte(text.color.b), Byte(text.color.a)});
 }
 
 void Renderer::DrawField(const InputField& field, const Composition* composition) {
@@ -324,12 +618,10 @@ void Renderer::DrawField(const InputField& field, const Composition* composition
             TextEntry* c = TextTexture(composition, composition->text, px, 100000, shown->bold, "middle-left");
             if (c != nullptr && c->texture != nullptr) {
                 const float y = tb.y + (tb.h - static_cast<float>(c->h)) * 0.5f;
-                SDL_SetTextureColorMod(c->texture, Byte(ink.r), Byte(ink.g), Byte(ink.b));
-                SDL_SetTextureAlphaMod(c->texture, 255);
                 const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(c->h));
                 const SDL_FRect dst{static_cast<float>(viewport_.x) + caretX, static_cast<float>(viewport_.y) + top,
                                     static_cast<float>(c->w), static_cast<float>(c->h)};
-                SDL_RenderCopyF(renderer_, c->texture, nullptr, &dst);
+                Record(c->texture, c->serial, {0, 0, c->w, c->h}, dst, 0.0, {Byte(ink.r), Byte(ink.g), Byte(ink.b), 255});
                 // Underline marks text that is still being composed.
                 FillRect(ToTarget({caretX, y + 2.0f, static_cast<float>(c->w), 3.0f}), ink);
                 caretX += static_cast<float>(c->w);
@@ -344,8 +636,8 @@ void Renderer::DrawField(const InputField& field, const Composition* composition
 }
 
 void Renderer::FillRect(SDL_Rect r, Color c) {
-    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-    SDL_RenderFillRect(renderer_, &r);
+    const SDL_FRect f{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+    Record(nullptr, 0, {}, f, 0.0, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
 }
 
 void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, Color c, bool bold) {
@@ -355,13 +647,16 @@ void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, C
                        (static_cast<size_t>(box.w) << 20) ^ (bold ? 1u : 0u);
     TextEntry* e = TextTexture(reinterpret_cast<const void*>(key | 1u), text, pixelSize, box.w, bold, "middle-center");
     if (e == nullptr || e->texture == nullptr) return;
-    SDL_SetTextureColorMod(e->texture, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(e->texture, Byte(c.a));
-    const SDL_Rect dst{box.x + (box.w - e->w) / 2, box.y + (box.h - e->h) / 2, e->w, e->h};
-    SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
+    const SDL_FRect dst{static_cast<float>(box.x + (box.w - e->w) / 2), static_cast<float>(box.y + (box.h - e->h) / 2),
+                        static_cast<float>(e->w), static_cast<float>(e->h)};
+    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, 0.0, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
 }
 
 void Renderer::Purge() {
+    // Scaled pictures not drawn for a while go; so do texts not shown.
+    for (Scaled& s : scaled_) {
+        if (s.texture != nullptr && s.used + 300 < drawCount_) DropScaled(s);
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + 600 < drawCount_) {
             if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
@@ -387,6 +682,7 @@ void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file,
         Renderer r(soft, fonts);
         r.Draw(engine, SDL_Rect{0, 0, w, h});
         if (overlay) overlay(r, SDL_Rect{0, 0, w, h});
+        r.Finish(Repaint::Whole);
         SDL_RenderPresent(soft);
     }
     SDL_DestroyRenderer(soft);

@@ -7,13 +7,24 @@
 // their rectangle, aligned), text-entry fields (text, placeholder, caret and
 // the composition of an input method while it is being typed), sprite
 // renderers (a sprite, or a solid rectangle of their size without one).
+//
+// A frame is drawn in two steps. Draw (and FillRect, DrawLabel for the
+// platform's own layers) records what the frame shows as a list of drawing
+// commands; Finish compares that list with the last finished frame's and
+// draws only if the picture changed: the whole target, or (Repaint::Changed,
+// for a target that keeps its pixels between frames) just the rectangles
+// where the two lists differ. A picture repainted in parts is the same,
+// pixel for pixel, as the picture drawn whole.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <filesystem>
 #include <functional>
+#include <array>
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +59,36 @@ struct Composition {
     int cursor = 0;
 };
 
+// How Finish brings a changed picture to the target.
+enum class Repaint {
+    // Everything is drawn again (a target whose pixels are not kept, such as
+    // the back buffer of a graphics card, or a new picture).
+    Whole,
+    // Only the rectangles that changed are drawn again: the target still
+    // holds the last finished frame.
+    Changed,
+};
+
+// One step of a frame's picture: a texture's region drawn into a rectangle
+// (turned, tinted), or a filled rectangle when `texture` is null.
+struct DrawCommand {
+    SDL_Texture* texture = nullptr;
+    // Changes whenever the pixels of `texture` do (a text drawn again may get
+    // the address of the texture it replaces).
+    uint64_t serial = 0;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    double angle = 0.0;
+    SDL_Color color{};
+    // Target pixels it may draw in.
+    SDL_Rect clip{};
+    // Target pixels it may touch: its rectangle (turned) within its clip.
+    SDL_Rect bounds{};
+
+    // The same drawing: every field but `bounds`, which follows from them.
+    bool operator==(const DrawCommand& o) const;
+};
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* renderer, Fonts& fonts);
@@ -55,15 +96,27 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws the scene into `viewport` (target pixels, origin top-left), whose
-    // size is the engine's screen size; the rest of the target is black.
+    // Starts a frame: records the scene for `viewport` (target pixels, origin
+    // top-left), whose size is the engine's screen size; the rest of the
+    // target is black. Nothing reaches the target before Finish.
     void Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition = nullptr);
+    // Draws the recorded frame where it differs from the last finished one
+    // and returns the target rectangles drawn: none when the picture is the
+    // same, the whole target for the first frame, after Invalidate and when
+    // most of it changed. Present (or update) only those.
+    std::span<const SDL_Rect> Finish(Repaint mode);
+    // The target lost the last picture (a window exposed or resized): the
+    // next Finish draws it whole.
+    void Invalidate() { valid_ = false; }
+    // The commands of the frame recorded last (for tests and tools).
+    std::span<const DrawCommand> commands() const { return recording_ ? current_ : last_; }
     // Screen rectangle (origin top-left, viewport space) of the focused field's
     // text area, for placing an input method's candidate window.
     SDL_Rect focusRect() const { return focusRect_; }
 
     SDL_Renderer* sdl() const { return renderer_; }
-    // A filled rectangle and a line of text in target pixels, for overlays.
+    // A filled rectangle and a line of text in target pixels, for overlays
+    // over the recorded scene (between Draw and Finish).
     void FillRect(SDL_Rect r, Color c);
     void DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, Color c, bool bold = false);
 
@@ -85,7 +138,27 @@ private:
         int w = 0;
         int h = 0;
         uint64_t used = 0;
+        uint64_t serial = 0;
     };
+    // A sprite's region scaled to a size once: drawn 1:1, a clipped copy
+    // shows exactly the pixels of the whole one.
+    struct ScaledKey {
+        SDL_Texture* texture;
+        uint64_t serial;
+        int x, y, w, h, dw, dh;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct Scaled {
+        ScaledKey key{};
+        SDL_Texture* texture = nullptr;
+        uint64_t used = 0;
+        size_t bytes = 0;
+    };
+    // A few scaled pictures, the least recently drawn going first: a fixed
+    // table, so that drawing allocates nothing on the C++ heap.
+    static constexpr int kMaxScaled = 48;
+    static constexpr size_t kScaledBudget = size_t{64} << 20;
+    static constexpr int kMaxDamage = 16;
 
     void Collect(const GameObject& o, int& walk, SDL_Rect clip);
     void DrawImage(const Image& image);
@@ -98,13 +171,34 @@ private:
                            const std::string& align);
     SDL_Rect ToTarget(Rect screen) const;
     float CanvasScale(const GameObject& o) const;
+    void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color);
+    void Compare();
+    void AddDamage(SDL_Rect r);
+    void Replay(SDL_Rect area);
+    void Execute(const DrawCommand& c, SDL_Rect clip);
+    SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Rect dst);
+    void DropScaled(Scaled& s);
     void Purge();
 
     SDL_Renderer* renderer_;
     Fonts& fonts_;
     const Engine* engine_ = nullptr;
     SDL_Rect viewport_{};
+    SDL_Rect target_{};
+    bool software_ = false;
+    bool valid_ = false;
+    bool recording_ = false;
+    // The clip of the commands being recorded (the viewport, or a scroll view
+    // within it).
+    SDL_Rect recordClip_{};
     std::vector<Item> items_;
+    std::vector<DrawCommand> current_;
+    std::vector<DrawCommand> last_;
+    std::array<SDL_Rect, kMaxDamage> damage_{};
+    int damageCount_ = 0;
+    std::array<Scaled, kMaxScaled> scaled_{};
+    size_t scaledBytes_ = 0;
+    uint64_t serials_ = 0;
     std::unordered_map<const SpriteSheet*, SDL_Texture*> sheets_;
     std::unordered_map<const void*, TextEntry> texts_;
     SDL_Texture* white_ = nullptr;

@@ -11,10 +11,17 @@ export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
 # checked in every headless test of the same code instead.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# 1. Start to the title, quitting by itself once the title is on screen.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$bin" --window 540x960 --quit-on-scene TitleScene --journal "$tmp/start.jsonl" --data-dir "$tmp/data"
-grep -q '"ev":"scene","name":"TitleScene"' "$tmp/start.jsonl" || { echo "the title was not shown"; exit 1; }
+# 1. Start to the title, quitting by itself once the title is on screen:
+# drawing on the processor (what a display without a graphics card gets)
+# and through the accelerated renderer.
+for renderer in auto gpu; do
+    rm -f "$tmp/start.jsonl"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$bin" --window 540x960 --renderer "$renderer" --quit-on-scene TitleScene \
+        --journal "$tmp/start.jsonl" --data-dir "$tmp/data-$renderer"
+    grep -q '"ev":"scene","name":"TitleScene"' "$tmp/start.jsonl" ||
+        { echo "the title was not shown (--renderer $renderer)"; exit 1; }
+done
 
 # 2. A real click on the gallery's button "ButtonRest" (at 155, 840 in a
 # 540 x 960 window: the button sits 230 left of and 720 below the centre of
@@ -34,8 +41,22 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.2
     xdotool click 1
     sleep 0.5
+    # What the display shows, after the press and the release were drawn
+    # over the picture in parts.
+    import -window "$wid" "$TMP/window.png"
     kill -TERM $pid
     wait $pid
 '
 grep -q '"text":"gallery: button clicked 1"' "$tmp/click.jsonl" || { echo "the click did not reach the button"; tail -5 "$tmp/click.jsonl"; exit 1; }
+
+# 3. The window showed the picture a headless run draws of the same moment
+# (the display's pixel format blends a shade differently: a small fuzz).
+printf 'frames 30\ntap ButtonRest\nframes 30\nshot %s\n' "$tmp/headless.png" |
+    "$bin" --headless --screen 540x960 --scene gallery --data-dir "$tmp/data-shot" --script - >/dev/null
+differing=$(compare -metric AE -fuzz 8% "$tmp/window.png" "$tmp/headless.png" "$tmp/diff.png" 2>&1 >/dev/null || true)
+case "$differing" in
+    ''|*[!0-9]*) echo "cannot compare the window's picture: $differing"; exit 1 ;;
+esac
+# At most 0.5% of the 540 x 960 pixels.
+[ "$differing" -le 2592 ] || { echo "the window showed another picture: $differing pixels differ"; exit 1; }
 echo "1 passed, 0 failed"

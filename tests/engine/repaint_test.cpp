@@ -1,0 +1,216 @@
+// A picture repainted only where it changed must be the picture drawn whole,
+// pixel for pixel, frame after frame: the game's own scenes drawn by two
+// renderers side by side, one repainting its kept target in parts, the other
+// drawing everything every frame.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include "engine/render/Renderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using testing_support::TestWorld;
+
+constexpr int kW = 540;
+constexpr int kH = 960;
+
+// A software renderer on a picture of its own.
+struct Target {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* soft = nullptr;
+    std::unique_ptr<engine::Renderer> renderer;
+
+    explicit Target(engine::Fonts& fonts) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+        soft = SDL_CreateSoftwareRenderer(surface);
+        renderer = std::make_unique<engine::Renderer>(soft, fonts);
+    }
+    ~Target() {
+        renderer.reset();
+        SDL_DestroyRenderer(soft);
+        SDL_FreeSurface(surface);
+    }
+    const uint32_t* Pixels() const { return static_cast<const uint32_t*>(surface->pixels); }
+};
+
+long long Area(std::span<const SDL_Rect> rects) {
+    long long a = 0;
+    for (const SDL_Rect& r : rects) a += static_cast<long long>(r.w) * r.h;
+    return a;
+}
+
+class RepaintTest : public ::testing::Test {
+protected:
+    static app::Options Options(const std::string& scene) {
+        app::Options o = TestWorld::DefaultOptions();
+        o.screenW = kW;
+        o.screenH = kH;
+        o.scene = scene;
+        return o;
+    }
+
+    void Start(const std::string& scene = "") {
+        world_ = std::make_unique<TestWorld>(Options(scene));
+        world_->Boot();
+        parts_ = std::make_unique<Target>(fonts_);
+        whole_ = std::make_unique<Target>(fonts_);
+    }
+
+    // Draws the current frame with both renderers and compares the pictures.
+    // Returns the area the repainting one drew.
+    long long Draw(const engine::Composition* composition = nullptr) {
+        const SDL_Rect viewport{0, 0, kW, kH};
+        parts_->renderer->Draw(world_->engine(), viewport, composition);
+        whole_->renderer->Draw(world_->engine(), viewport, composition);
+        const long long drawn = Area(parts_->renderer->Finish(engine::Repaint::Changed));
+        // The reference draws everything, changed or not.
+        whole_->renderer->Invalidate();
+        whole_->renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(parts_->soft);
+        SDL_RenderPresent(whole_->soft);
+        ++frames_;
+        if (drawn > 0 && drawn < static_cast<long long>(kW) * kH) ++partial_;
+        if (drawn == 0) ++unchanged_;
+        ExpectSame();
+        return drawn;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n && !HasFailure(); ++i) {
+            world_->engine().RunFrame();
+            Draw();
+        }
+    }
+
+    void ExpectSame() {
+        const uint32_t* a = parts_->Pixels();
+        const uint32_t* b = whole_->Pixels();
+        if (std::memcmp(a, b, static_cast<size_t>(kW) * kH * 4) == 0) return;
+        int differing = 0;
+        int first = -1;
+        for (int i = 0; i < kW * kH; ++i) {
+            if (a[i] != b[i]) {
+                if (first < 0) first = i;
+                ++differing;
+            }
+        }
+        // What is drawn there tells which drawing went wrong.
+        std::ostringstream over;
+        const SDL_Point p{first % kW, first / kW};
+        for (const engine::DrawCommand& c : parts_->renderer->commands()) {
+            if (SDL_PointInRect(&p, &c.bounds) == SDL_FALSE) continue;
+            over << "\n  " << (c.texture != nullptr ? "picture" : "fill") << " from " << c.src.x << "," << c.src.y << " "
+                 << c.src.w << "x" << c.src.h << " to " << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h
+                 << " turned " << c.angle << " alpha " << int{c.color.a};
+        }
+        ADD_FAILURE() << "frame " << world_->engine().frame() << " of " << world_->engine().sceneName() << ": "
+                      << differing << " pixels differ, the first at (" << p.x << ", " << p.y << "), under:" << over.str();
+
+    }
+
+    engine::GameObject& Named(const std::string& name) {
+        engine::GameObject* o = world_->engine().Find(name);
+        if (o == nullptr) throw std::runtime_error("no active object " + name);
+        return *o;
+    }
+
+    engine::Fonts fonts_;
+    std::unique_ptr<TestWorld> world_;
+    std::unique_ptr<Target> parts_;
+    std::unique_ptr<Target> whole_;
+    int frames_ = 0;
+    int partial_ = 0;
+    int unchanged_ = 0;
+};
+
+TEST_F(RepaintTest, TitleAnimationsAndTheWayIntoTheGameRepaintInPartsAsTheyWouldWhole) {
+    Start();
+    ASSERT_TRUE(world_->RunUntil([&] { return world_->engine().sceneName() == "TitleScene"; }, 1200));
+    // Five seconds of the title's animations: the logo, the cat, the shine,
+    // the mouse and the boss come and go.
+    Frames(300);
+    EXPECT_GT(partial_, 100) << "the title's frames should mostly repaint in parts";
+    // The start button: the fader darkens the screen and the next scene comes.
+    engine::GameObject& start = Named("ButtonStart");
+    for (auto kind : {engine::PointerEventKind::Down, engine::PointerEventKind::Up, engine::PointerEventKind::Click}) {
+        world_->engine().input().QueueDirect(&start, kind);
+    }
+    Frames(1);
+    ASSERT_TRUE(world_->RunUntil(
+        [&] {
+            Draw();
+            return world_->engine().sceneName() != "TitleScene" || HasFailure();
+        },
+        600));
+    Frames(120);
+}
+
+TEST_F(RepaintTest, ScrollingTypingAndTheCaretRepaintInPartsAsTheyWouldWhole) {
+    Start("gallery");
+    Frames(2);
+    engine::EventSystem& in = world_->engine().input();
+    // The scroll view, dragged down and back: its rows cross its edges.
+    const engine::Rect scroll = Named("ScrollView").GetComponent<engine::Image>()->ScreenRect();
+    const engine::Vec2 over{scroll.x + scroll.w * 0.5f, static_cast<float>(kH) - (scroll.y + scroll.h * 0.5f)};
+    for (int i = 0; i < 40 && !HasFailure(); ++i) {
+        in.QueueScroll(over, i < 20 ? 37.0f : -29.0f);
+        world_->engine().RunFrame();
+        Draw();
+    }
+    // A field gets the focus and text, with a composition being typed.
+    auto* field = Named("FieldEmpty").GetComponent<engine::InputField>();
+    ASSERT_NE(field, nullptr);
+    field->SetFocused(true);
+    engine::Composition composing;
+    const char* typed[] = {"な", "なぞ", "なぞな", "なぞなぞ"};
+    for (const char* t : typed) {
+        field->SetTextFromTyping(t);
+        composing.text = "ね";
+        world_->engine().RunFrame();
+        Draw(&composing);
+        composing.text.clear();
+        world_->engine().RunFrame();
+        Draw(&composing);
+    }
+    // The scroll view's moves and the typing repainted in parts.
+    EXPECT_GT(partial_, 30);
+    // The caret blinks twice a second; in between, nothing is drawn.
+    unchanged_ = 0;
+    Frames(90);
+    EXPECT_GT(unchanged_, 80);
+}
+
+TEST_F(RepaintTest, AnUnchangedFrameDrawsNothingAndALostPictureIsDrawnWhole) {
+    Start("gallery");
+    Frames(3);
+    const SDL_Rect viewport{0, 0, kW, kH};
+    for (engine::Repaint mode : {engine::Repaint::Changed, engine::Repaint::Whole}) {
+        SCOPED_TRACE(mode == engine::Repaint::Changed ? "changed" : "whole");
+        // The same frame again: nothing to draw.
+        parts_->renderer->Draw(world_->engine(), viewport);
+        EXPECT_TRUE(parts_->renderer->Finish(mode).empty());
+        // The target lost its picture: all of it, letterbox included.
+        parts_->renderer->Invalidate();
+        parts_->renderer->Draw(world_->engine(), viewport);
+        const std::span<const SDL_Rect> drawn = parts_->renderer->Finish(mode);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].w, kW);
+        EXPECT_EQ(drawn[0].h, kH);
+    }
+    // A smaller viewport in the same target (a letterboxed window) is a new
+    // picture: drawn whole.
+    parts_->renderer->Draw(world_->engine(), SDL_Rect{0, 60, kW, kH - 120});
+    EXPECT_EQ(Area(parts_->renderer->Finish(engine::Repaint::Changed)), static_cast<long long>(kW) * kH);
+}
+
+}  // namespace
