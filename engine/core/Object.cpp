@@ -75,6 +75,14 @@ Vec2 RotateScale(Vec2 p, float degrees, Vec2 scale) {
     const float y = p.y * scale.y;
     return {x * c - y * s, x * s + y * c};
 }
+
+// A turn about x or y, seen from the front: the plane's extent along the
+// other axis shrinks by the cosine, and a turn past 90 degrees mirrors it.
+Vec2 Tilt(const Transform& t) {
+    const float rx = t.localEulerAngles.x * kPi / 180.0f;
+    const float ry = t.localEulerAngles.y * kPi / 180.0f;
+    return {t.localEulerAngles.y != 0.0f ? std::cos(ry) : 1.0f, t.localEulerAngles.x != 0.0f ? std::cos(rx) : 1.0f};
+}
 }  // namespace
 
 Rect Transform::rect() const {
@@ -86,6 +94,8 @@ Vec2 Transform::LocalToWorld(Vec2 p) const {
     const Transform* t = this;
     while (t != nullptr) {
         p = RotateScale(p, t->localEulerAngles.z, {t->localScale.x, t->localScale.y});
+        const Vec2 tilt = Tilt(*t);
+        p = {p.x * tilt.x, p.y * tilt.y};
         p = p + OriginInParent(*t);
         t = t->parent();
     }
@@ -99,6 +109,10 @@ Vec2 Transform::WorldToLocal(Vec2 p) const {
     for (size_t i = n; i-- > 0;) {
         const Transform* t = chain[i];
         p = p - OriginInParent(*t);
+        // Seen edge-on, a plane has no inside: every point maps far away.
+        const Vec2 tilt = Tilt(*t);
+        p.x = std::fabs(tilt.x) > 1e-6f ? p.x / tilt.x : p.x * 1e6f;
+        p.y = std::fabs(tilt.y) > 1e-6f ? p.y / tilt.y : p.y * 1e6f;
         const float rad = -t->localEulerAngles.z * kPi / 180.0f;
         const float c = std::cos(rad);
         const float s = std::sin(rad);
@@ -136,6 +150,16 @@ Vec2 Transform::lossyScale() const {
     for (const Transform* t = this; t != nullptr; t = t->parent()) {
         s.x *= t->localScale.x;
         s.y *= t->localScale.y;
+    }
+    return s;
+}
+
+Vec2 Transform::projectedScale() const {
+    Vec2 s{1.0f, 1.0f};
+    for (const Transform* t = this; t != nullptr; t = t->parent()) {
+        const Vec2 tilt = Tilt(*t);
+        s.x *= t->localScale.x * tilt.x;
+        s.y *= t->localScale.y * tilt.y;
     }
     return s;
 }

@@ -54,10 +54,15 @@ public:
     Vec2 size() const;
 
     // World (screen-space for UI) position of this object's origin, and its
-    // world scale; rotations are taken about z only.
+    // world scale. Positions are seen from the front: a turn about z rotates,
+    // a turn about x or y foreshortens (and past 90 degrees mirrors) the
+    // plane of the object and its children.
     Vec3 position() const;
     void SetPosition(Vec3 world);
     Vec2 lossyScale() const;
+    // The world scale as seen from the front: lossyScale with the turns about
+    // x and y; a negative part is a mirrored picture.
+    Vec2 projectedScale() const;
     float worldRotationZ() const;
 
     // Maps a point of this object's local space to world space and back.

@@ -94,7 +94,7 @@ namespace {
 Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
     const Rect local = t.rect();
     Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
-    const Vec2 s = t.lossyScale();
+    const Vec2 s = t.projectedScale();
     float w = local.w * std::fabs(s.x);
     float h = local.h * std::fabs(s.y);
     if (world) {
@@ -104,6 +104,16 @@ Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
         h *= k;
     }
     return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+
+// A picture seen from behind (turned past 90 degrees, or scaled below zero)
+// shows mirrored.
+SDL_RendererFlip Mirroring(const Transform& t) {
+    const Vec2 s = t.projectedScale();
+    int flip = SDL_FLIP_NONE;
+    if (s.x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
+    if (s.y < 0.0f) flip |= SDL_FLIP_VERTICAL;
+    return static_cast<SDL_RendererFlip>(flip);
 }
 }  // namespace
 
@@ -176,7 +186,7 @@ bool DrawCommand::operator==(const DrawCommand& o) const {
     return texture == o.texture && serial == o.serial && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
            src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
            angle == o.angle && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b &&
-           color.a == o.color.a && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
+           color.a == o.color.a && flip == o.flip && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
            clip.h == o.clip.h;
 }
 
@@ -206,12 +216,12 @@ bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
 // The whole pixels a rectangle drawn as `dst`, turned by `angle` degrees
 // about its centre, may touch; a pixel more on each side for rounding (and
 // the turned ones a little more: their picture is made a bit larger).
-SDL_Rect Covered(const SDL_FRect& dst, double angle) {
+SDL_Rect Covered(const SDL_FRect& dst, double angle, SDL_RendererFlip flip) {
     float x0 = dst.x;
     float y0 = dst.y;
     float x1 = dst.x + dst.w;
     float y1 = dst.y + dst.h;
-    int pad = 1;
+    int pad = flip != SDL_FLIP_NONE ? 3 : 1;
     if (angle != 0.0) {
         const double a = angle * kPi / 180.0;
         const double c = std::fabs(std::cos(a));
@@ -237,8 +247,9 @@ SDL_Rect Covered(const SDL_FRect& dst, double angle) {
 }  // namespace
 
 void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle,
-                      SDL_Color color) {
+                      SDL_Color color, SDL_RendererFlip flip) {
     DrawCommand c;
+    c.flip = flip;
     c.texture = texture;
     c.serial = serial;
     c.src = src;
@@ -246,7 +257,7 @@ void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_F
     c.angle = angle;
     c.color = color;
     c.clip = recordClip_;
-    const SDL_Rect covered = Covered(dst, angle);
+    const SDL_Rect covered = Covered(dst, angle, flip);
     if (SDL_IntersectRect(&covered, &recordClip_, &c.bounds) == SDL_FALSE) return;
     current_.push_back(c);
 }
@@ -382,7 +393,7 @@ void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
     // A software renderer scales a clipped copy from a clipped part of the
     // picture, a pixel or so off the whole copy: such copies come from the
     // picture scaled whole once.
-    if (software_ && c.angle == 0.0) {
+    if (software_ && c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
         const SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
                          static_cast<int>(c.dst.h)};
         if ((d.w != c.src.w || d.h != c.src.h) && !Inside(d, clip)) {
@@ -398,7 +409,7 @@ void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
     SDL_SetTextureAlphaMod(c.texture, c.color.a);
-    SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr, c.flip);
 }
 
 void Renderer::DropScaled(Scaled& s) {
@@ -481,7 +492,8 @@ SDL_Texture* Renderer::SheetTexture(const SpriteSheet& sheet) {
     return t;
 }
 
-void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect) {
+void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
+                          SDL_RendererFlip flip) {
     if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
     SDL_Texture* tex = white_;
     SDL_Rect src{0, 0, 4, 4};
@@ -507,7 +519,7 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
     const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
-    Record(tex, 0, src, dst, -rotation, {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
+    Record(tex, 0, src, dst, -rotation, {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)}, flip);
 }
 
 
@@ -521,18 +533,20 @@ void Renderer::DrawImage(const Image& image) {
         c.g *= 0.78f;
         c.b *= 0.78f;
     }
-    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), c, image.preserveAspect);
+    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), c, image.preserveAspect,
+               Mirroring(t));
 }
 
 void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {
     const Transform& t = sr.transform();
     const Vec2 size = sr.DrawSize();
-    const Vec2 s = t.lossyScale();
+    const Vec2 s = t.projectedScale();
     const float k = static_cast<float>(engine_->device().screenHeight) / kWorldUnitsHigh;
     const Vec2 centre = WorldToScreen(*engine_, t.LocalToWorld({0.0f, 0.0f}));
     const float w = size.x * std::fabs(s.x) * k;
     const float h = size.y * std::fabs(s.y) * k;
-    DrawSprite(sr.sprite, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t.worldRotationZ(), sr.color, false);
+    DrawSprite(sr.sprite, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t.worldRotationZ(), sr.color, false,
+               Mirroring(t));
 }
 
 Renderer::TextEntry* Renderer::TextTexture(const void* key, const std::string& text, int pixelSize, int wrap,

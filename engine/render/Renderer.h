@@ -70,7 +70,7 @@ enum class Repaint {
 };
 
 // One step of a frame's picture: a texture's region drawn into a rectangle
-// (turned, tinted), or a filled rectangle when `texture` is null.
+// (turned, mirrored, tinted), or a filled rectangle when `texture` is null.
 struct DrawCommand {
     SDL_Texture* texture = nullptr;
     // Changes whenever the pixels of `texture` do (a text drawn again may get
@@ -79,6 +79,7 @@ struct DrawCommand {
     SDL_Rect src{};
     SDL_FRect dst{};
     double angle = 0.0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
     SDL_Color color{};
     // Target pixels it may draw in.
     SDL_Rect clip{};
@@ -162,7 +163,8 @@ private:
 
     void Collect(const GameObject& o, int& walk, SDL_Rect clip);
     void DrawImage(const Image& image);
-    void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect);
+    void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
+                    SDL_RendererFlip flip);
     void DrawText(const Text& text);
     void DrawField(const InputField& field, const Composition* composition);
     void DrawSpriteRenderer(const SpriteRenderer& sr);
@@ -171,7 +173,8 @@ private:
                            const std::string& align);
     SDL_Rect ToTarget(Rect screen) const;
     float CanvasScale(const GameObject& o) const;
-    void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color);
+    void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color,
+                SDL_RendererFlip flip = SDL_FLIP_NONE);
     void Compare();
     void AddDamage(SDL_Rect r);
     void Replay(SDL_Rect area);

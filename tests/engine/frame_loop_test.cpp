@@ -251,4 +251,43 @@ TEST_F(EngineFixture, RaycastFindsTheTopmostTargetAndClicksNeedPressAndReleaseOn
     EXPECT_TRUE(Has("front:click@1"));
 }
 
+// Turns about x and y are seen from the front: the plane of the object and
+// its children foreshortens by the cosine and mirrors past 90 degrees; the
+// way back from the screen undoes it.
+TEST_F(EngineFixture, TurnsAboutXAndYForeshortenAndMirrorTheirChildren) {
+    struct Case {
+        engine::Vec3 euler;
+        engine::Vec2 childAt;  // where a child at local (100, 50) lands
+        engine::Vec2 scale;    // the parent's scale seen from the front
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {100.0f, 50.0f}, {1.0f, 1.0f}},
+        {{0.0f, 180.0f, 0.0f}, {-100.0f, 50.0f}, {-1.0f, 1.0f}},
+        {{0.0f, 60.0f, 0.0f}, {50.0f, 50.0f}, {0.5f, 1.0f}},
+        {{180.0f, 0.0f, 0.0f}, {100.0f, -50.0f}, {1.0f, -1.0f}},
+        {{0.0f, 180.0f, 90.0f}, {50.0f, 100.0f}, {-1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
+        engine::GameObject& parent = engine_->CreateObject("Turned");
+        parent.transform().localEulerAngles = c.euler;
+        engine::GameObject& child = engine_->CreateObject("Child");
+        child.SetParent(&parent);
+        child.transform().localPosition = {100.0f, 50.0f, 0.0f};
+        const engine::Vec3 at = child.transform().position();
+        EXPECT_NEAR(at.x, c.childAt.x, 1e-3f);
+        EXPECT_NEAR(at.y, c.childAt.y, 1e-3f);
+        const engine::Vec2 s = parent.transform().projectedScale();
+        EXPECT_NEAR(s.x, c.scale.x, 1e-5f);
+        EXPECT_NEAR(s.y, c.scale.y, 1e-5f);
+        // Unity's lossy scale knows nothing of turns.
+        EXPECT_FLOAT_EQ(parent.transform().lossyScale().x, 1.0f);
+        const engine::Vec2 back = child.transform().WorldToLocal(child.transform().LocalToWorld({10.0f, -20.0f}));
+        EXPECT_NEAR(back.x, 10.0f, 1e-3f);
+        EXPECT_NEAR(back.y, -20.0f, 1e-3f);
+        engine_->Destroy(parent);
+        Frames(1);
+    }
+}
+
 }  // namespace

@@ -6,11 +6,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
@@ -211,6 +213,46 @@ TEST_F(RepaintTest, AnUnchangedFrameDrawsNothingAndALostPictureIsDrawnWhole) {
     // picture: drawn whole.
     parts_->renderer->Draw(world_->engine(), SDL_Rect{0, 60, kW, kH - 120});
     EXPECT_EQ(Area(parts_->renderer->Finish(engine::Repaint::Changed)), static_cast<long long>(kW) * kH);
+}
+
+// A picture turned about y shows narrower as it turns and mirrored once it
+// has turned past a quarter; drawn in parts, as drawn whole.
+TEST_F(RepaintTest, APictureTurnedAboutYForeshortensAndMirrors) {
+    Start("gallery");
+    Frames(2);
+    engine::GameObject& cat = Named("CatOpaque");
+    auto command = [&]() -> engine::DrawCommand {
+        // The cat's picture: the one command that changed from the last frame.
+        const std::vector<engine::DrawCommand> before(parts_->renderer->commands().begin(),
+                                                      parts_->renderer->commands().end());
+        world_->engine().RunFrame();
+        Draw();
+        const std::span<const engine::DrawCommand> now = parts_->renderer->commands();
+        for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
+            if (!(now[i] == before[i])) return now[i];
+        }
+        ADD_FAILURE() << "no command changed";
+        return {};
+    };
+    cat.transform().localEulerAngles = {0.0f, 0.0f, 0.0f};
+    Frames(1);
+    cat.transform().localEulerAngles = {0.0f, 1.0f, 0.0f};
+    const float width = command().dst.w;
+    struct Case {
+        float turn;
+        float widthPart;
+        SDL_RendererFlip flip;
+    };
+    const Case cases[] = {{60.0f, 0.5f, SDL_FLIP_NONE}, {180.0f, 1.0f, SDL_FLIP_HORIZONTAL},
+                          {240.0f, 0.5f, SDL_FLIP_HORIZONTAL}, {0.0f, 1.0f, SDL_FLIP_NONE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turned " << c.turn);
+        cat.transform().localEulerAngles = {0.0f, c.turn, 0.0f};
+        const engine::DrawCommand drawn = command();
+        // 1 degree made the first width a hair narrower than the whole.
+        EXPECT_NEAR(drawn.dst.w, width / std::cos(1.0f * 3.14159265f / 180.0f) * c.widthPart, 0.05f);
+        EXPECT_EQ(drawn.flip, c.flip);
+    }
 }
 
 }  // namespace
