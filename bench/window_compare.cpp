@@ -6,7 +6,9 @@
 // virtual display.
 //
 //   window_compare [--game PATH] [--bare PATH] [--window WxH] [--runs N]
-//                  [--short-frames N] [--long-frames N]
+//                  [--short-frames N] [--long-frames N] [--renderer NAME]
+//
+// --renderer is handed to the game (auto, gpu or software).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -42,6 +44,7 @@ struct Config {
     int runs = 5;
     long long shortFrames = 60;
     long long longFrames = 660;
+    std::string renderer = "auto";
 };
 
 struct Outcome {
@@ -122,6 +125,8 @@ bool Parse(int argc, char** argv, Config& c) {
             c.shortFrames = std::atoll(v.c_str());
         } else if (a == "--long-frames") {
             c.longFrames = std::atoll(v.c_str());
+        } else if (a == "--renderer") {
+            c.renderer = v;
         } else {
             return false;
         }
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, c)) {
         std::fprintf(stderr,
                      "usage: window_compare [--game PATH] [--bare PATH] [--window WxH] [--runs N]\n"
-                     "                      [--short-frames N] [--long-frames N]\n");
+                     "                      [--short-frames N] [--long-frames N] [--renderer NAME]\n");
         return 2;
     }
     // No sound card is needed to measure.
@@ -174,7 +179,8 @@ int main(int argc, char** argv) {
     // Each start of the game gets a fresh data folder: a first start.
     auto game = [&](const std::string& quitOption, const std::string& value) {
         const std::string dir = (tmp / ("data-" + std::to_string(data++))).string();
-        return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute"}, log);
+        return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute", "--renderer", c.renderer},
+                   log);
     };
     auto bare = [&](long long frames) {
         if (frames < 0) return Run({c.bare, "--window", c.window, "--quit-after-first-frame"}, log);
@@ -182,8 +188,8 @@ int main(int argc, char** argv) {
     };
 
     const std::string renderer = RendererOf(c.bare, c.window);
-    std::printf("window benchmark: window %s, %s, %d runs each, frames %lld and %lld\n", c.window.c_str(),
-                renderer.c_str(), c.runs, c.shortFrames, c.longFrames);
+    std::printf("window benchmark: window %s, bare_window: %s, nekonazo: --renderer %s, %d runs each, frames %lld and %lld\n",
+                c.window.c_str(), renderer.c_str(), c.renderer.c_str(), c.runs, c.shortFrames, c.longFrames);
     std::fflush(stdout);
 
     Samples g;

@@ -248,15 +248,14 @@ SDL_Rect Covered(const SDL_FRect& dst, double angle, SDL_RendererFlip flip) {
 
 void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle,
                       SDL_Color color, SDL_RendererFlip flip) {
-    DrawCommand c;
-    c.flip = flip;
-    c.texture = texture;
-    c.serial = serial;
-    c.src = src;
-    c.dst = dst;
-    c.angle = angle;
-    c.color = color;
-    c.clip = recordClip_;
+    DrawCommand c{.texture = texture,
+                  .serial = serial,
+                  .src = src,
+                  .dst = dst,
+                  .angle = angle,
+                  .flip = flip,
+                  .color = color,
+                  .clip = recordClip_};
     const SDL_Rect covered = Covered(dst, angle, flip);
     if (SDL_IntersectRect(&covered, &recordClip_, &c.bounds) == SDL_FALSE) return;
     current_.push_back(c);
