@@ -1,0 +1,120 @@
+// The whole road drawn as the window draws it without a graphics card: every
+// frame repainted only where it changed, with the stand-in advertisements
+// over it, and held against a drawing of the whole picture. Every screen,
+// popup, fade, scroll, typed answer and advertisement of the game passes
+// through here.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/AdOverlay.h"
+#include "app/Session.h"
+#include "engine/render/Renderer.h"
+#include "runner/Runner.h"
+#include "runner/Script.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+// A small screen keeps the many whole drawings quick; the layout fits it as
+// it fits a phone.
+constexpr int kW = 270;
+constexpr int kH = 480;
+// Frames that drew nothing are held against the whole picture this often
+// (a change the comparison missed would show there); frames drawn in parts
+// always are.
+constexpr uint64_t kUnchangedCheckEvery = 8;
+
+struct Target {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* soft = nullptr;
+    std::unique_ptr<engine::Renderer> renderer;
+    app::AdOverlay ads;
+
+    explicit Target(engine::Fonts& fonts) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+        soft = SDL_CreateSoftwareRenderer(surface);
+        renderer = std::make_unique<engine::Renderer>(soft, fonts);
+    }
+    ~Target() {
+        renderer.reset();
+        SDL_DestroyRenderer(soft);
+        SDL_FreeSurface(surface);
+    }
+    // Records the frame with the advertisements over it.
+    void Record(app::Session& session) {
+        const SDL_Rect viewport{0, 0, kW, kH};
+        renderer->Draw(session.engine(), viewport);
+        ads.Draw(*renderer, session.ads().Screen(), viewport);
+    }
+};
+
+TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
+    testing_support::TempDir dir;
+    app::Options o = testing_support::TestWorld::DefaultOptions();
+    o.screenW = kW;
+    o.screenH = kH;
+    o.dataDir = dir.path() / "data";
+    std::ifstream in(NEKONAZO_ROAD_SCRIPT);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<runner::Command> script = runner::ParseScript(text.str());
+
+    app::Session session(o, nullptr);
+    engine::Fonts fonts;
+    Target parts(fonts);
+    Target whole(fonts);
+    uint64_t frames = 0;
+    uint64_t inParts = 0;
+    uint64_t unchanged = 0;
+    uint64_t compared = 0;
+    std::string firstFault;
+    runner::RunnerHooks hooks = session.RunnerHooks();
+    hooks.runFrame = [&] {
+        session.engine().RunFrame();
+        ++frames;
+        if (!firstFault.empty()) return;
+        // Under the fader every frame is a new picture, drawn whole (and
+        // costly): passed over, and the picture after it drawn whole.
+        if (hooks.fading && hooks.fading()) {
+            parts.renderer->Invalidate();
+            return;
+        }
+        parts.Record(session);
+        long long area = 0;
+        for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        SDL_RenderPresent(parts.soft);
+        const bool partial = area > 0 && area < static_cast<long long>(kW) * kH;
+        inParts += partial ? 1 : 0;
+        unchanged += area == 0 ? 1 : 0;
+        if (!partial && !(area == 0 && frames % kUnchangedCheckEvery == 0)) return;
+        whole.Record(session);
+        whole.renderer->Invalidate();
+        whole.renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(whole.soft);
+        ++compared;
+        if (std::memcmp(parts.surface->pixels, whole.surface->pixels, static_cast<size_t>(kW) * kH * 4) != 0) {
+            firstFault = "frame " + std::to_string(session.engine().frame()) + " of " + session.engine().sceneName() +
+                         (partial ? " (drawn in parts)" : " (drawn as unchanged)");
+        }
+    };
+    runner::Runner run(session.engine(), hooks);
+    session.Boot();
+    run.Run(script);
+
+    EXPECT_EQ(firstFault, "") << "the picture drawn in parts differs from the whole one";
+    EXPECT_GT(frames, 5000u) << "the road was cut short";
+    // The title's animations, the typing, the buttons and the popups change a
+    // little of the screen; most frames between them change nothing.
+    EXPECT_GT(inParts, 300u) << inParts << " of " << frames << " frames drawn in parts";
+    EXPECT_GT(unchanged, frames / 3) << unchanged << " of " << frames << " frames unchanged";
+    EXPECT_GT(compared, inParts + unchanged / kUnchangedCheckEvery / 2);
+}
+
+}  // namespace
