@@ -518,7 +518,14 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
     const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
-    Record(tex, 0, src, dst, -rotation, {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)}, flip);
+    const SDL_Color tint{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    // Without a picture and upright: a plain filled rectangle, which costs
+    // less than a tinted white texture stretched over it.
+    if (tex == white_ && rotation == 0.0f) {
+        Record(nullptr, 0, {}, dst, 0.0, tint);
+        return;
+    }
+    Record(tex, 0, src, dst, -rotation, tint, flip);
 }
 
 
