@@ -182,67 +182,10 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* 
     recordClip_ = viewport_;
 }
 
-bool DrawCommand::operator==(const DrawCommand& o) const {
-    return texture == o.texture && serial == o.serial && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
-           src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
-           angle == o.angle && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b &&
-           color.a == o.color.a && flip == o.flip && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
-           clip.h == o.clip.h;
-}
-
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
-
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-    SDL_Rect u{};
-    SDL_UnionRect(&a, &b, &u);
-    return u;
-}
-
-long long Area(const SDL_Rect& r) { return Empty(r) ? 0 : static_cast<long long>(r.w) * r.h; }
-
-// Overlapping or side by side: one rectangle serves both.
-bool Touching(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
-}
-
 bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
-}
-
-// The whole pixels a rectangle drawn as `dst`, turned by `angle` degrees
-// about its centre, may touch; a pixel more on each side for rounding (and
-// the turned ones a little more: their picture is made a bit larger).
-SDL_Rect Covered(const SDL_FRect& dst, double angle, SDL_RendererFlip flip) {
-    float x0 = dst.x;
-    float y0 = dst.y;
-    float x1 = dst.x + dst.w;
-    float y1 = dst.y + dst.h;
-    int pad = flip != SDL_FLIP_NONE ? 3 : 1;
-    if (angle != 0.0) {
-        const double a = angle * kPi / 180.0;
-        const double c = std::fabs(std::cos(a));
-        const double s = std::fabs(std::sin(a));
-        const double hw = dst.w * 0.5;
-        const double hh = dst.h * 0.5;
-        const double ex = hw * c + hh * s;
-        const double ey = hw * s + hh * c;
-        const double cx = dst.x + hw;
-        const double cy = dst.y + hh;
-        x0 = static_cast<float>(cx - ex);
-        x1 = static_cast<float>(cx + ex);
-        y0 = static_cast<float>(cy - ey);
-        y1 = static_cast<float>(cy + ey);
-        pad = 3;
-    }
-    const int l = static_cast<int>(std::floor(x0)) - pad;
-    const int t = static_cast<int>(std::floor(y0)) - pad;
-    const int r = static_cast<int>(std::ceil(x1)) + pad;
-    const int b = static_cast<int>(std::ceil(y1)) + pad;
-    return {l, t, r - l, b - t};
 }
 }  // namespace
 
@@ -261,101 +204,24 @@ void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_F
     current_.push_back(c);
 }
 
-void Renderer::AddDamage(SDL_Rect r) {
-    SDL_Rect in{};
-    if (SDL_IntersectRect(&r, &viewport_, &in) == SDL_FALSE) return;
-    // Merge with every rectangle it touches, again until none is left.
-    for (int i = 0; i < damageCount_;) {
-        if (Touching(damage_[i], in)) {
-            in = Union(damage_[i], in);
-            damage_[i] = damage_[--damageCount_];
-            i = 0;
-        } else {
-            ++i;
-        }
-    }
-    if (damageCount_ < kMaxDamage) {
-        damage_[damageCount_++] = in;
-        return;
-    }
-    // Full: into the one that grows least by it.
-    int best = 0;
-    long long growth = -1;
-    for (int i = 0; i < damageCount_; ++i) {
-        const long long g = Area(Union(damage_[i], in)) - Area(damage_[i]);
-        if (growth < 0 || g < growth) {
-            growth = g;
-            best = i;
-        }
-    }
-    damage_[best] = Union(damage_[best], in);
-}
-
-void Renderer::Compare() {
-    // The commands both frames have, in the same order, draw the same pixels
-    // wherever no other command of either frame touches: only the bounds of
-    // the commands left over need drawing again. Matching walks both lists,
-    // looking a few commands ahead for one that was added or removed.
-    constexpr size_t kLookAhead = 8;
-    damageCount_ = 0;
-    const std::vector<DrawCommand>& a = last_;
-    const std::vector<DrawCommand>& b = current_;
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] == b[j]) {
-            ++i;
-            ++j;
-            continue;
-        }
-        size_t gone = 0;
-        size_t added = 0;
-        for (size_t k = 1; k <= kLookAhead && i + k < a.size(); ++k) {
-            if (a[i + k] == b[j]) {
-                gone = k;
-                break;
-            }
-        }
-        for (size_t k = 1; k <= kLookAhead && j + k < b.size(); ++k) {
-            if (a[i] == b[j + k]) {
-                added = k;
-                break;
-            }
-        }
-        if (gone > 0 && (added == 0 || gone <= added)) {
-            for (size_t k = 0; k < gone; ++k) AddDamage(a[i + k].bounds);
-            i += gone;
-        } else if (added > 0) {
-            for (size_t k = 0; k < added; ++k) AddDamage(b[j + k].bounds);
-            j += added;
-        } else {
-            AddDamage(a[i++].bounds);
-            AddDamage(b[j++].bounds);
-        }
-    }
-    for (; i < a.size(); ++i) AddDamage(a[i].bounds);
-    for (; j < b.size(); ++j) AddDamage(b[j].bounds);
-}
-
 std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
     const bool fresh = !valid_;
-    Compare();
-    const bool changed = fresh || damageCount_ > 0;
+    damage_.Clear();
+    CompareFrames(last_, current_, viewport_, damage_);
+    const bool changed = fresh || !damage_.empty();
     if (changed) {
-        long long area = 0;
-        for (int i = 0; i < damageCount_; ++i) area += Area(damage_[i]);
         // Mostly new: one whole drawing costs less than many parts.
-        const bool whole = fresh || mode == Repaint::Whole || area * 2 > Area(viewport_);
+        const bool whole = fresh || mode == Repaint::Whole ||
+                           damage_.area() * 2 > static_cast<long long>(viewport_.w) * viewport_.h;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         if (whole) {
             SDL_RenderSetClipRect(renderer_, nullptr);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
             Replay(viewport_);
-            damage_[0] = target_;
-            damageCount_ = 1;
+            damage_.SetWhole(target_);
         } else {
-            for (int i = 0; i < damageCount_; ++i) Replay(damage_[i]);
+            for (const SDL_Rect& r : damage_.rects()) Replay(r);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
     }
@@ -365,7 +231,7 @@ std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
     current_.clear();
     if (drawCount_ % 600 == 0) Purge();
     if (!changed) return {};
-    return {damage_.data(), static_cast<size_t>(damageCount_)};
+    return damage_.rects();
 }
 
 void Renderer::Replay(SDL_Rect area) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
 
@@ -67,27 +68,6 @@ enum class Repaint {
     // Only the rectangles that changed are drawn again: the target still
     // holds the last finished frame.
     Changed,
-};
-
-// One step of a frame's picture: a texture's region drawn into a rectangle
-// (turned, mirrored, tinted), or a filled rectangle when `texture` is null.
-struct DrawCommand {
-    SDL_Texture* texture = nullptr;
-    // Changes whenever the pixels of `texture` do (a text drawn again may get
-    // the address of the texture it replaces).
-    uint64_t serial = 0;
-    SDL_Rect src{};
-    SDL_FRect dst{};
-    double angle = 0.0;
-    SDL_RendererFlip flip = SDL_FLIP_NONE;
-    SDL_Color color{};
-    // Target pixels it may draw in.
-    SDL_Rect clip{};
-    // Target pixels it may touch: its rectangle (turned) within its clip.
-    SDL_Rect bounds{};
-
-    // The same drawing: every field but `bounds`, which follows from them.
-    bool operator==(const DrawCommand& o) const;
 };
 
 class Renderer {
@@ -159,7 +139,6 @@ private:
     // table, so that drawing allocates nothing on the C++ heap.
     static constexpr int kMaxScaled = 48;
     static constexpr size_t kScaledBudget = size_t{64} << 20;
-    static constexpr int kMaxDamage = 16;
 
     void Collect(const GameObject& o, int& walk, SDL_Rect clip);
     void DrawImage(const Image& image);
@@ -175,8 +154,6 @@ private:
     float CanvasScale(const GameObject& o) const;
     void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color,
                 SDL_RendererFlip flip = SDL_FLIP_NONE);
-    void Compare();
-    void AddDamage(SDL_Rect r);
     void Replay(SDL_Rect area);
     void Execute(const DrawCommand& c, SDL_Rect clip);
     SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Rect dst);
@@ -197,8 +174,7 @@ private:
     std::vector<Item> items_;
     std::vector<DrawCommand> current_;
     std::vector<DrawCommand> last_;
-    std::array<SDL_Rect, kMaxDamage> damage_{};
-    int damageCount_ = 0;
+    Damage damage_;
     std::array<Scaled, kMaxScaled> scaled_{};
     size_t scaledBytes_ = 0;
     uint64_t serials_ = 0;
