@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 using engine::PointerEventKind;
 using game::ButtonAction;
 using game::GameManager;
-using game_test::InFrame;
-using game_test::RunUntilNext;
 using game_test::ScreenWorld;
 using Strings = std::vector<std::string>;
 
@@ -69,14 +67,14 @@ struct Fields {
 
 class ButtonActionTest : public ::testing::Test {
 protected:
-    ButtonActionTest() : s(WithButtonSprites) {}
+    ButtonActionTest() : s(game_test::PlayScreens(WithButtonSprites)) {}
     void SetUp() override { s.Boot(); }
 
     // A button that survives scene loads, with a picture at rest and its
     // transform at `fields.scale`, made inside a frame as a scene makes it:
     // the fields are set before the component wakes. Returns that frame.
     uint64_t MakeButton(const Fields& fields, const std::string& restSprite = "") {
-        return InFrame(s.w(), [&] {
+        return s.InFrame([&] {
             engine::GameObject& o = s.e().CreateObject("PictureButton");
             s.e().DontDestroyOnLoad(o);
             o.SetActive(false);
@@ -108,9 +106,9 @@ protected:
     // Delivers `kind` to the button in frame `frame`, which it runs.
     void Deliver(PointerEventKind kind, uint64_t frame) {
         ASSERT_LE(s.e().frame(), frame);
-        RunUntilNext(s.w(), frame);
+        s.RunUntilNext(frame);
         s.e().input().QueueDirect(button, kind);
-        s.w().Frames(1);
+        s.Frames(1);
     }
 
     engine::Vec3 Scale() const { return button->transform().localScale; }
@@ -121,19 +119,19 @@ protected:
     // Frames of the `se` events named "pyoko" since `mark`.
     std::vector<uint64_t> PyokoFrames(size_t mark) {
         std::vector<uint64_t> out;
-        for (const auto& e : game_test::EventsSince(s.w().journal(), "se", mark)) {
+        for (const auto& e : s.EventsSince("se", mark)) {
             if (e.members.value("name", "") == "pyoko") out.push_back(e.f);
         }
         return out;
     }
     bool Logged(const std::string& text, size_t mark) {
-        for (const auto& e : game_test::EventsSince(s.w().journal(), "log", mark)) {
+        for (const auto& e : s.EventsSince("log", mark)) {
             if (e.members.value("text", "") == text) return true;
         }
         return false;
     }
 
-    ScreenWorld s;
+    ScreenWorld s{game_test::PlayScreens()};
     engine::GameObject* button = nullptr;
 };
 
@@ -154,21 +152,21 @@ TEST_P(ShrinkTest, PressShrinksByTenWithPyokoAndReleaseReturnsEachInTwelveFrames
     EXPECT_EQ(PyokoFrames(mark), std::vector<uint64_t>{p});
     // The tween runs from the press frame on: after frame p + k it is at (k + 1) / 12.
     for (int k = 0; k < 12; ++k) {
-        if (k > 0) s.w().Frames(1);
+        if (k > 0) s.Frames(1);
         const float expected = rest + (pressed - rest) * OutQuad(static_cast<float>(k + 1) / 12.0f);
         EXPECT_NEAR(Scale().x, expected, 1e-3f) << "press frame +" << k;
         EXPECT_NEAR(Scale().y, expected, 1e-3f) << "press frame +" << k;
         EXPECT_EQ(Scale().z, 1.0f);
     }
     EXPECT_EQ(Scale().x, pressed);
-    s.w().Frames(20);
+    s.Frames(20);
     EXPECT_EQ(Scale().x, pressed);
 
     mark = s.Mark();
     const uint64_t r = p + 40;
     Deliver(PointerEventKind::Up, r);
     for (int k = 0; k < 12; ++k) {
-        if (k > 0) s.w().Frames(1);
+        if (k > 0) s.Frames(1);
         const float expected = pressed + (rest - pressed) * OutQuad(static_cast<float>(k + 1) / 12.0f);
         EXPECT_NEAR(Scale().x, expected, 1e-3f) << "release frame +" << k;
         EXPECT_NEAR(Scale().y, expected, 1e-3f) << "release frame +" << k;
@@ -190,12 +188,12 @@ TEST_F(ButtonActionTest, ReleaseDuringThePressTweenEndsAtRest) {
     const uint64_t r = p + 3;
     Deliver(PointerEventKind::Up, r);
     // The press tween ends at p + 11; the release tween runs on to r + 11.
-    RunUntilNext(s.w(), r + 11);
+    s.RunUntilNext(r + 11);
     EXPECT_LT(Scale().x, 100.0f);
-    s.w().Frames(1);
+    s.Frames(1);
     EXPECT_EQ(Scale().x, 100.0f);
     EXPECT_EQ(Scale().y, 100.0f);
-    s.w().Frames(30);
+    s.Frames(30);
     EXPECT_EQ(Scale().x, 100.0f);
 }
 
@@ -219,18 +217,18 @@ TEST_P(RefusedPressTest, IsSilentAndLeavesTheScale) {
     if (c.earlierPress > 0) {
         Deliver(PointerEventKind::Down, at - static_cast<uint64_t>(c.earlierPress));
         Deliver(PointerEventKind::Up, at - static_cast<uint64_t>(c.earlierPress) + 1);
-        s.w().Frames(c.earlierPress - 2);
+        s.Frames(c.earlierPress - 2);
         ASSERT_EQ(Scale().x, 100.0f);
     }
     if (c.fader) {
-        RunUntilNext(s.w(), at - 5);
-        InFrame(s.w(), [] { game::LayoutController::ChangeScene("TitleScene"); });
+        s.RunUntilNext(at - 5);
+        s.InFrame([] { game::LayoutController::ChangeScene("TitleScene"); });
     }
     const size_t mark = s.Mark();
     Deliver(PointerEventKind::Down, at);
     EXPECT_TRUE(PyokoFrames(mark).empty());
     EXPECT_TRUE(Logged(c.warning, mark)) << c.warning;
-    s.w().Frames(15);
+    s.Frames(15);
     EXPECT_EQ(Scale().x, 100.0f);
 }
 
@@ -268,9 +266,9 @@ TEST_P(PictureTest, PressShowsThePushedPictureReleaseTheRestOneSilentlyAndChainT
     EXPECT_EQ(SpriteName(), c.pushed);
     Deliver(PointerEventKind::Up, p + 11);
     EXPECT_EQ(SpriteName(), c.rest);
-    s.w().Frames(15);
+    s.Frames(15);
     EXPECT_EQ(Scale().x, c.fields.scale);
-    EXPECT_TRUE(game_test::EventsSince(s.w().journal(), "se", mark).empty());
+    EXPECT_TRUE(s.EventsSince("se", mark).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,14 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ButtonActionTest, MissingSpriteOrSheetIsLoggedAndThePictureStays) {
     const uint64_t made = MakeButton(Fields{3, 1.0f, "DetailLampQuest_Lamp"}, "DetailLampQuest_Lamp");
     // A name the sheet does not hold.
-    InFrame(s.w(), [&] { button->GetComponent<ButtonAction>()->ActionType2(99); });
+    s.InFrame([&] { button->GetComponent<ButtonAction>()->ActionType2(99); });
     size_t mark = s.Mark();
     Deliver(PointerEventKind::Down, made + 30);
     EXPECT_TRUE(Logged("以下のspriteが見つかりません: DetailWoodBoxQuest_Button99Push", mark));
     EXPECT_EQ(SpriteName(), "DetailLampQuest_Lamp");
 
     // Away from the riddle screen the sheets are not loaded.
-    InFrame(s.w(), [] { GameManager::atlasSprite2.reset(); });
+    s.InFrame([] { GameManager::atlasSprite2.reset(); });
     mark = s.Mark();
     Deliver(PointerEventKind::Up, made + 40);
     EXPECT_TRUE(Logged("ButtonAction: Images/Quest2_Texture is not loaded, DetailWoodBoxQuest_Button99 is not shown", mark));
@@ -345,23 +343,23 @@ TEST(ButtonActionScenes, KindZeroButtonsRestAtTheirScale) {
 // The answer button of the riddle screen: "pyoko" on the press, before the
 // check, and the check still leads to the result.
 TEST(ButtonActionScenes, AnswerButtonShrinksWithPyokoAndStillSubmits) {
-    ScreenWorld s;
+    ScreenWorld s(game_test::PlayScreens());
     s.Boot();
     game::UserData::nowStage = 1;
     s.Enter("GameScene");
-    s.w().Frames(20);
+    s.Frames(20);
     engine::GameObject* answer = s.e().Find("ButtonAnswer");
     ASSERT_NE(answer, nullptr);
     const size_t mark = s.Mark();
     s.e().input().QueueDirect(answer, PointerEventKind::Down);
-    s.w().Frames(1);
+    s.Frames(1);
     EXPECT_EQ(s.Names("se", mark), Strings{"pyoko"});
-    s.w().Frames(11);
+    s.Frames(11);
     EXPECT_EQ(answer->transform().localScale.x, 90.0f);
     EXPECT_EQ(s.e().sceneName(), "GameScene");
     s.e().input().QueueDirect(answer, PointerEventKind::Up);
     s.e().input().QueueDirect(answer, PointerEventKind::Click);
-    ASSERT_TRUE(s.w().RunUntil([&] { return s.e().sceneName() == "ResultScene"; }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "ResultScene"; }));
     EXPECT_EQ(s.Names("scene", mark), Strings{"ResultScene"});
 }
 

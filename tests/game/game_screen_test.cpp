@@ -20,7 +20,6 @@ namespace {
 
 using game::GameManager;
 using game::UserData;
-using game_test::InFrame;
 using game_test::ScreenWorld;
 using game_test::WriteText;
 namespace fs = std::filesystem;
@@ -51,10 +50,10 @@ void WriteTutorialStub(const fs::path& assets) {
 class RiddleScreen : public ::testing::Test {
 protected:
     RiddleScreen()
-        : s([](const fs::path& a) {
+        : s(game_test::PlayScreens([](const fs::path& a) {
               WriteQuestSheets(a);
               WriteTutorialStub(a);
-          }) {}
+          })) {}
 
     // Boots, sets the run state as the map does and enters the riddle screen.
     size_t EnterStage(int stage, bool changeBGM = false) {
@@ -62,10 +61,6 @@ protected:
         UserData::nowStage = stage;
         UserData::changeBGM = changeBGM;
         return s.Enter("GameScene");
-    }
-    std::string TextOf(const std::string& name) {
-        engine::GameObject* o = s.e().Find(name);
-        return o != nullptr ? o->GetComponent<engine::Text>()->text : "<absent>";
     }
     engine::InputField& Field() { return *s.e().Find("InputField")->GetComponent<engine::InputField>(); }
     int Pref(const std::string& key) { return s.e().prefs().GetInt(key, -100); }
@@ -90,10 +85,10 @@ TEST_P(RiddleSetUp, ShowsNumberInstructionAndPictureOfTheStage) {
     UserData::twitterTextNumber = 3;
     const size_t mark = EnterStage(c.stage);
 
-    EXPECT_EQ(TextOf("QuestNumber"), "謎" + std::to_string(c.stage));
+    EXPECT_EQ(s.TextOf("QuestNumber"), "謎" + std::to_string(c.stage));
     EXPECT_EQ(GameManager::questData.stageID, c.stage);
     ASSERT_NE(GameManager::questSetting, nullptr);
-    EXPECT_EQ(TextOf("QuestText"), GameManager::questSetting->questSetting.at(c.stage).questText);
+    EXPECT_EQ(s.TextOf("QuestText"), GameManager::questSetting->questSetting.at(c.stage).questText);
     engine::Image* image = s.e().Find("Image")->GetComponent<engine::Image>();
     ASSERT_NE(image->sprite, nullptr);
     EXPECT_EQ(image->sprite->name, "Quest" + std::to_string(c.stage));
@@ -115,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(Stages, RiddleSetUp,
 
 TEST_F(RiddleScreen, InstructionKeepsItsLineBreakAndEmptyOnesStayEmpty) {
     EnterStage(7);
-    EXPECT_EQ(TextOf("QuestText"), "↓は「あ→い」\n←は「あ→か」");
-    InFrame(s.w(), [] { UserData::nowStage = 1; game::LayoutController::ChangeScene("GameScene"); });
-    ASSERT_TRUE(s.w().RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
-    EXPECT_EQ(TextOf("QuestNumber"), "謎1");
-    EXPECT_EQ(TextOf("QuestText"), "");
+    EXPECT_EQ(s.TextOf("QuestText"), "↓は「あ→い」\n←は「あ→か」");
+    s.InFrame([] { UserData::nowStage = 1; game::LayoutController::ChangeScene("GameScene"); });
+    ASSERT_TRUE(s.RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
+    EXPECT_EQ(s.TextOf("QuestNumber"), "謎1");
+    EXPECT_EQ(s.TextOf("QuestText"), "");
 }
 
 TEST_F(RiddleScreen, MissingPictureOnlyLogs) {
@@ -127,8 +122,8 @@ TEST_F(RiddleScreen, MissingPictureOnlyLogs) {
     EXPECT_EQ(s.e().Find("Image")->GetComponent<engine::Image>()->sprite, nullptr);
     const auto logs = s.w().journal().Logs();
     EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) { return l.find("Quest12") != std::string::npos; }));
-    EXPECT_EQ(TextOf("QuestNumber"), "謎12");
-    EXPECT_EQ(TextOf("QuestText"), GameManager::questSetting->questSetting.at(12).questText);
+    EXPECT_EQ(s.TextOf("QuestNumber"), "謎12");
+    EXPECT_EQ(s.TextOf("QuestText"), GameManager::questSetting->questSetting.at(12).questText);
 }
 
 TEST_F(RiddleScreen, StageWithoutARowFallsBackToTheHighestOpenStage) {
@@ -137,14 +132,14 @@ TEST_F(RiddleScreen, StageWithoutARowFallsBackToTheHighestOpenStage) {
     UserData::nowStage = 0;
     s.Enter("GameScene");
     EXPECT_EQ(UserData::nowStage, 9);
-    EXPECT_EQ(TextOf("QuestNumber"), "謎9");
+    EXPECT_EQ(s.TextOf("QuestNumber"), "謎9");
     EXPECT_EQ(GameManager::questData.stageID, 9);
 }
 
 TEST_F(RiddleScreen, MusicRestartsOnlyWhenTheMapAskedForIt) {
     const size_t mark = EnterStage(3, true);
     EXPECT_EQ(s.Names("bgm", mark), std::vector<std::string>{"game"});
-    EXPECT_EQ(game_test::EventsSince(s.w().journal(), "bgm", mark)[0].members.value("volume", 0.0), 1.0);
+    EXPECT_EQ(s.EventsSince("bgm", mark)[0].members.value("volume", 0.0), 1.0);
     EXPECT_FALSE(UserData::changeBGM);
 
     // Back from the result screen: what plays goes on.
@@ -183,14 +178,14 @@ TEST_P(PauseRule, FirstReadyFrameAfterAPause) {
     // Set between frames, as the pause handler does before the next frame.
     UserData::SetFlag("pause", true);
     const size_t mark = s.Mark();
-    s.w().Frames(1);
+    s.Frames(1);
     EXPECT_EQ(s.Interstitials(mark), c.shows);
     EXPECT_EQ(Pref("PausedCount"), c.after);
     EXPECT_FALSE(UserData::GetFlag("pause"));
     // Handled once: the next frames show nothing more.
     s.e().prefs().SetInt("PausedCount", 5);
     const size_t later = s.Mark();
-    s.w().Frames(3);
+    s.Frames(3);
     EXPECT_EQ(s.Interstitials(later), 0);
 }
 
@@ -202,7 +197,7 @@ TEST_F(RiddleScreen, ThirdResumeFromTheBackgroundBringsAnInterstitial) {
     const size_t mark = s.Mark();
     s.e().Pause();
     s.e().Resume();
-    s.w().Frames(1);
+    s.Frames(1);
     EXPECT_EQ(s.Interstitials(mark), 1);
     EXPECT_EQ(Pref("PausedCount"), 0);
     EXPECT_FALSE(UserData::GetFlag("pause"));
@@ -216,7 +211,7 @@ TEST_F(RiddleScreen, HintLeadsToTheHintScreenAndBackToTheMap) {
     s.Tap("ButtonHint");
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
     EXPECT_TRUE(GameManager::isPushReload);
-    ASSERT_TRUE(s.w().RunUntil([&] { return s.e().sceneName() == "HintScene"; }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "HintScene"; }));
 
     // Coming back, the cool-down of that press still holds for 0.7 s of the ready screen.
     s.Enter("GameScene");
@@ -224,13 +219,13 @@ TEST_F(RiddleScreen, HintLeadsToTheHintScreenAndBackToTheMap) {
     mark = s.Mark();
     s.Tap("ButtonHint");
     EXPECT_TRUE(s.Names("se", mark).empty());
-    s.w().Frames(45);
+    s.Frames(45);
     EXPECT_FALSE(GameManager::isPushReload);
 
     mark = s.Mark();
     s.Tap("ButtonBack");
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
-    ASSERT_TRUE(s.w().RunUntil([&] { return s.e().sceneName() == "MapScene"; }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "MapScene"; }));
     EXPECT_EQ(s.Names("scene", mark), std::vector<std::string>{"MapScene"});
 }
 
@@ -240,12 +235,12 @@ TEST_F(RiddleScreen, ShareCoolsDownForSevenTenthsOfASecond) {
     s.Tap("ButtonTwitter");
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
     // A second tap 40 frames (0.67 s) later is refused and silent.
-    s.w().Frames(39);
+    s.Frames(39);
     const size_t second = s.Mark();
     s.Tap("ButtonTwitter");
     EXPECT_TRUE(s.Names("se", second).empty());
-    s.w().Frames(80);
-    const auto shares = game_test::EventsSince(s.w().journal(), "share", mark);
+    s.Frames(80);
+    const auto shares = s.EventsSince("share", mark);
     ASSERT_EQ(shares.size(), 1u);
     EXPECT_EQ(shares[0].members.value("text", "").rfind("6問目が解けない", 0), 0u) << shares[0].members.dump();
 
@@ -268,7 +263,7 @@ TEST_P(TapGuards, HintAndShareRefusedSilentlyBackStillWorks) {
     const size_t mark = s.Mark();
     s.Tap("ButtonHint");
     s.Tap("ButtonTwitter");
-    s.w().Frames(80);
+    s.Frames(80);
     EXPECT_TRUE(s.Names("se", mark).empty());
     EXPECT_TRUE(s.Names("scene", mark).empty());
     EXPECT_TRUE(s.Names("share", mark, "text").empty());
@@ -286,22 +281,22 @@ TEST_F(RiddleScreen, BackWorksWithAPopupOpen) {
     UserData::showPopup = true;
     const size_t mark = s.Mark();
     s.Tap("ButtonBack");
-    ASSERT_TRUE(s.w().RunUntil([&] { return s.e().sceneName() == "MapScene"; }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "MapScene"; }));
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
 }
 
 TEST_F(RiddleScreen, ButtonsRefusedWhileTheFaderRuns) {
     s.Boot();
     UserData::nowStage = 5;
-    InFrame(s.w(), [] { game::LayoutController::ChangeScene("GameScene"); });
+    s.InFrame([] { game::LayoutController::ChangeScene("GameScene"); });
     // Set up, but the fader is still lightening.
-    ASSERT_TRUE(s.w().RunUntil([] { return GameManager::questData.stageID == 5; }));
+    ASSERT_TRUE(s.RunUntil([] { return GameManager::questData.stageID == 5; }));
     ASSERT_TRUE(game::BlackOutController::isBlackOuting);
     const size_t mark = s.Mark();
     s.Tap("ButtonHint");
     s.Tap("ButtonBack");
     s.Tap("ButtonAnswer");
-    s.w().Frames(60);
+    s.Frames(60);
     EXPECT_TRUE(s.Names("se", mark).empty());
     EXPECT_TRUE(s.Names("scene", mark).empty());
 }
@@ -313,14 +308,15 @@ TEST_F(RiddleScreen, TutorialPopupOpensUnderTheHolderAndHides) {
     engine::GameObject* holder = s.e().Find("Popup");
     ASSERT_EQ(holder->children().size(), 1u);
     EXPECT_EQ(holder->children()[0]->name(), "Popup_Tutorial1");
-    InFrame(s.w(), [&] { s.e().Find("GameManager")->GetComponent<GameManager>()->HidePopup(); });
-    s.w().Frames(1);
+    s.InFrame([&] { s.e().Find("GameManager")->GetComponent<GameManager>()->HidePopup(); });
+    s.Frames(1);
     EXPECT_TRUE(holder->children().empty());
     EXPECT_FALSE(UserData::showPopup);
 }
 
 TEST(RiddleScreenTutorial, MissingPopupTemplateLocksNothing) {
-    ScreenWorld s([](const fs::path& a) { fs::remove(a / "Prefabs/Popup/Popup_Tutorial1.json"); });
+    ScreenWorld s(
+        game_test::PlayScreens([](const fs::path& a) { fs::remove(a / "Prefabs/Popup/Popup_Tutorial1.json"); }));
     s.Boot();
     UserData::nowStage = 8;
     s.Enter("GameScene");
@@ -351,7 +347,7 @@ TEST_P(AnswerCheck, ExactSpellingsOnlyAndAlwaysToTheResult) {
     const AnswerCase c = GetParam();
     for (const bool byButton : {false, true}) {
         SCOPED_TRACE(byButton ? "answer button" : "enter");
-        ScreenWorld fresh;
+        ScreenWorld fresh(game_test::PlayScreens());
         fresh.Boot();
         UserData::nowStage = 1;
         UserData::correctAnswer = false;
@@ -363,10 +359,10 @@ TEST_P(AnswerCheck, ExactSpellingsOnlyAndAlwaysToTheResult) {
         if (byButton) {
             fresh.Tap("ButtonAnswer");
         } else {
-            InFrame(fresh.w(), [&] { field.Submit(); });
+            fresh.InFrame([&] { field.Submit(); });
         }
         EXPECT_EQ(UserData::correctAnswer, c.right);
-        ASSERT_TRUE(fresh.w().RunUntil([&] { return fresh.e().sceneName() == "ResultScene"; }));
+        ASSERT_TRUE(fresh.RunUntil([&] { return fresh.e().sceneName() == "ResultScene"; }));
         EXPECT_EQ(fresh.Names("scene", mark), std::vector<std::string>{"ResultScene"});
     }
 }
@@ -388,7 +384,7 @@ TEST_F(RiddleScreen, WrongAnswerIsWrongEvenWithARightOneLeftOver) {
     EnterStage(1);
     UserData::correctAnswer = true;
     Field().SetTextFromTyping("まちがい");
-    InFrame(s.w(), [&] { Field().Submit(); });
+    s.InFrame([&] { Field().Submit(); });
     EXPECT_FALSE(UserData::correctAnswer);
 }
 
@@ -396,12 +392,12 @@ TEST_F(RiddleScreen, SecondSubmissionDuringTheFadeChangesNothing) {
     EnterStage(1);
     Field().SetTextFromTyping("はりこみ");
     const size_t mark = s.Mark();
-    InFrame(s.w(), [&] { Field().Submit(); });
+    s.InFrame([&] { Field().Submit(); });
     Field().SetTextFromTyping("ちがう");
-    InFrame(s.w(), [&] { Field().Submit(); });
+    s.InFrame([&] { Field().Submit(); });
     s.Tap("ButtonAnswer");
     EXPECT_TRUE(UserData::correctAnswer);
-    s.w().Frames(60);
+    s.Frames(60);
     EXPECT_EQ(s.Names("scene", mark), std::vector<std::string>{"ResultScene"});
 }
 
@@ -410,7 +406,7 @@ TEST_F(RiddleScreen, TheFieldKeepsItsLimitAndTheCheckReadsWhatItHolds) {
     EXPECT_EQ(Field().characterLimit, 20);
     // Text set by code past the limit is still only compared, never trusted.
     Field().text = Repeat("ribon", 2000);
-    InFrame(s.w(), [&] { Field().Submit(); });
+    s.InFrame([&] { Field().Submit(); });
     EXPECT_FALSE(UserData::correctAnswer);
 }
 

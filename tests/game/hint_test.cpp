@@ -12,7 +12,8 @@
 #include "popups/MoviePopups.h"
 #include "screens/GameManager.h"
 #include "screens/HintManager.h"
-#include "tests/game/HintTestSupport.h"
+#include "sdk/standin/AdStandIns.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
@@ -20,12 +21,9 @@ using game::AdController;
 using game::GameManager;
 using game::HintManager;
 using game::UserData;
-using hint_test::ActiveSelf;
-using hint_test::AdCalls;
-using hint_test::EffectStarts;
-using hint_test::SpriteOf;
-using hint_test::Tap;
-using hint_test::TextOf;
+using game_test::ScreenWorld;
+
+sdk::StandInMediation& Mediation() { return dynamic_cast<sdk::StandInMediation&>(sdk::Mediation()); }
 
 constexpr const char* kHint1 = "一つ目のヒントです";
 constexpr const char* kHint2 = "二つ目のヒントです";
@@ -46,14 +44,14 @@ protected:
     // Loads the hint scene and runs until its set-up has run.
     void Enter() {
         world.e().LoadSceneNow("HintScene");
-        world.w->Frames(2);
+        world.Frames(2);
         manager = world.e().Find("HintManager")->GetComponent<HintManager>();
         ASSERT_NE(manager, nullptr);
     }
     int Popups(const std::string& name) { return game_test::CountObjects(world.e(), name); }
     bool Stored(const std::string& key) { return world.e().prefs().HasKey(key); }
 
-    hint_test::World world;
+    ScreenWorld world{game_test::HintScreens()};
     HintManager* manager = nullptr;
 };
 
@@ -76,27 +74,27 @@ TEST_P(HintMenu, ShowsTheStageAndAKeyPerHint) {
     Prepare(12);
     if (c.first) Store("HintFirstOpen_12");
     if (c.second) Store("HintSecondOpen_12");
-    const size_t mark = world.mark();
+    const size_t mark = world.Mark();
     Enter();
-    EXPECT_EQ(TextOf(world.e(), "HintTitle"), "ヒント");
-    EXPECT_EQ(TextOf(world.e(), "StageNumber"), "謎12");
-    EXPECT_EQ(SpriteOf(world.e(), "ButtonHintFirst"), c.button1);
-    EXPECT_EQ(SpriteOf(world.e(), "FirstKey"), c.key1);
-    EXPECT_EQ(SpriteOf(world.e(), "ButtonHintSecond"), c.button2);
-    EXPECT_EQ(SpriteOf(world.e(), "SecondKey"), c.key2);
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintFirst"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintSecond"));
+    EXPECT_EQ(world.TextOfObj("HintTitle"), "ヒント");
+    EXPECT_EQ(world.TextOfObj("StageNumber"), "謎12");
+    EXPECT_EQ(world.SpriteOfObj("ButtonHintFirst"), c.button1);
+    EXPECT_EQ(world.SpriteOfObj("FirstKey"), c.key1);
+    EXPECT_EQ(world.SpriteOfObj("ButtonHintSecond"), c.button2);
+    EXPECT_EQ(world.SpriteOfObj("SecondKey"), c.key2);
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_FALSE(world.ActiveSelf("HintFirst"));
+    EXPECT_FALSE(world.ActiveSelf("HintSecond"));
     EXPECT_EQ(world.e().prefs().GetInt("IsHint"), 1);
     // The menu: rectangle banner up, bottom banner and company banner down.
-    const auto ads = AdCalls(world.j(), mark);
+    const auto ads = world.AdCalls(mark);
     const auto at = [&](const std::string& s) { return std::find(ads.begin(), ads.end(), s) - ads.begin(); };
-    ASSERT_GT(hint_test::Count(ads, "show medium-rectangle"), 0);
-    ASSERT_GT(hint_test::Count(ads, "hide banner"), 0);
+    ASSERT_GT(game_test::Count(ads, "show medium-rectangle"), 0);
+    ASSERT_GT(game_test::Count(ads, "hide banner"), 0);
     EXPECT_LT(at("show medium-rectangle"), at("hide banner"));
-    EXPECT_EQ(hint_test::Count(ads, "show banner"), 0);
-    EXPECT_EQ(hint_test::Count(ads, "network setVisible"), 1);
-    EXPECT_TRUE(EffectStarts(world.j(), mark).empty());
+    EXPECT_EQ(game_test::Count(ads, "show banner"), 0);
+    EXPECT_EQ(game_test::Count(ads, "network setVisible"), 1);
+    EXPECT_TRUE(world.Names("se", mark).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,11 +110,11 @@ TEST_F(HintScreen, KeysOfAnotherStageLeaveThisOneLocked) {
     Store("HintFirstOpen_71");
     Store("HintFirstOpen_17");
     Enter();
-    EXPECT_EQ(SpriteOf(world.e(), "ButtonHintFirst"), "Hint_ButtonOrange");
-    const size_t mark = world.mark();
-    Tap(world, "ButtonHintFirst");
+    EXPECT_EQ(world.SpriteOfObj("ButtonHintFirst"), "Hint_ButtonOrange");
+    const size_t mark = world.Mark();
+    world.Tap("ButtonHintFirst");
     EXPECT_EQ(Popups("Popup_ShowMovie"), 1);
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "analytics", mark).empty());
+    EXPECT_TRUE(world.EventsSince("analytics", mark).empty());
 }
 
 // ------------------------------------------------------------ locked hints
@@ -124,40 +122,40 @@ TEST_F(HintScreen, KeysOfAnotherStageLeaveThisOneLocked) {
 TEST_F(HintScreen, LockedFirstHintOffersTheVideoAndStoresNothing) {
     Prepare(7);
     Enter();
-    const size_t mark = world.mark();
-    Tap(world, "ButtonHintFirst");
-    EXPECT_EQ(EffectStarts(world.j(), mark), std::vector<std::string>{"pyoko"});
+    const size_t mark = world.Mark();
+    world.Tap("ButtonHintFirst");
+    EXPECT_EQ(world.Names("se", mark), std::vector<std::string>{"pyoko"});
     EXPECT_EQ(manager->buttonName, "Hint1");
     ASSERT_EQ(Popups("Popup_ShowMovie"), 1);
-    EXPECT_EQ(hint_test::Any(world.e(), "Popup_ShowMovie")->parent(), hint_test::Any(world.e(), "Popup"));
+    EXPECT_EQ(world.Obj("Popup_ShowMovie")->parent(), world.Obj("Popup"));
     EXPECT_FALSE(Stored("HintFirstOpen_7"));
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "pref", mark).empty());
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintFirst"));
+    EXPECT_TRUE(world.EventsSince("pref", mark).empty());
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_FALSE(world.ActiveSelf("HintFirst"));
 }
 
 TEST_F(HintScreen, SecondHintIsRefusedInSilenceWhileTheFirstIsLocked) {
     Prepare(7);
     Store("HintSecondOpen_7");
     Enter();
-    const size_t mark = world.mark();
-    Tap(world, "ButtonHintSecond");
-    world.w->Frames(2);
-    EXPECT_TRUE(EffectStarts(world.j(), mark).empty());
+    const size_t mark = world.Mark();
+    world.Tap("ButtonHintSecond");
+    world.Frames(2);
+    EXPECT_TRUE(world.Names("se", mark).empty());
     EXPECT_EQ(Popups("Popup_ShowMovie"), 0);
     EXPECT_EQ(manager->buttonName, "");
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintSecond"));
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "analytics", mark).empty());
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_FALSE(world.ActiveSelf("HintSecond"));
+    EXPECT_TRUE(world.EventsSince("analytics", mark).empty());
 }
 
 TEST_F(HintScreen, LockedSecondHintOffersTheVideoOnceTheFirstIsOpen) {
     Prepare(7);
     Store("HintFirstOpen_7");
     Enter();
-    const size_t mark = world.mark();
-    Tap(world, "ButtonHintSecond");
-    EXPECT_EQ(EffectStarts(world.j(), mark), std::vector<std::string>{"pyoko"});
+    const size_t mark = world.Mark();
+    world.Tap("ButtonHintSecond");
+    EXPECT_EQ(world.Names("se", mark), std::vector<std::string>{"pyoko"});
     EXPECT_EQ(manager->buttonName, "Hint2");
     EXPECT_EQ(Popups("Popup_ShowMovie"), 1);
 }
@@ -184,44 +182,44 @@ TEST_P(HintReward, OpensTheHintForGoodOnTheNextFrame) {
     Prepare(7);
     if (c.hint == 2) Store("HintFirstOpen_7");
     Enter();
-    Tap(world, c.hint == 1 ? "ButtonHintFirst" : "ButtonHintSecond");
-    world.w->Frames(1);
-    const size_t mark = world.mark();
-    Tap(world, "ButtonShow");
+    world.Tap(c.hint == 1 ? "ButtonHintFirst" : "ButtonHintSecond");
+    world.Frames(1);
+    const size_t mark = world.Mark();
+    world.Tap("ButtonShow");
     uint64_t rewarded = 0;
     if (c.via == Reward::Event) {
-        hint_test::Mediation().Raise("RewardedVideoAdRewarded", {"1", "reward"});
+        Mediation().Raise("RewardedVideoAdRewarded", {"1", "reward"});
         ASSERT_TRUE(AdController::watchMovie);
         rewarded = world.e().frame();
-        world.w->Frames(1);
+        world.Frames(1);
     } else {
-        ASSERT_TRUE(world.w->RunUntil([&] { return Stored(key); }, 600));
+        ASSERT_TRUE(world.RunUntil([&] { return Stored(key); }, 600));
     }
-    const auto prefs = game_test::EventsSince(world.j(), "pref", mark);
+    const auto prefs = world.EventsSince("pref", mark);
     const auto opened = std::find_if(prefs.begin(), prefs.end(), [&](const auto& e) { return e.members["key"] == key; });
     ASSERT_NE(opened, prefs.end());
     EXPECT_EQ(opened->members["value"], 1);
     if (c.via == Reward::Event) EXPECT_EQ(opened->f, rewarded);
     const uint64_t f = opened->f;
-    world.w->Frames(1);
+    world.Frames(1);
 
     EXPECT_FALSE(AdController::watchMovie);
-    EXPECT_TRUE(ActiveSelf(world.e(), page));
-    EXPECT_FALSE(ActiveSelf(world.e(), other));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_EQ(TextOf(world.e(), text), c.hint == 1 ? kHint1 : kHint2);
-    EXPECT_EQ(TextOf(world.e(), "HintTitle"), "謎7");
+    EXPECT_TRUE(world.ActiveSelf(page));
+    EXPECT_FALSE(world.ActiveSelf(other));
+    EXPECT_FALSE(world.ActiveSelf("HintMenu"));
+    EXPECT_EQ(world.TextOfObj(text), c.hint == 1 ? kHint1 : kHint2);
+    EXPECT_EQ(world.TextOfObj("HintTitle"), "謎7");
     // In the frame of the opening: "pyoko", the banners swapped, the event with the stage.
     bool pyoko = false;
-    for (const auto& e : game_test::EventsSince(world.j(), "se", mark)) pyoko |= e.f == f && e.members["name"] == "pyoko";
+    for (const auto& e : world.EventsSince("se", mark)) pyoko |= e.f == f && e.members["name"] == "pyoko";
     EXPECT_TRUE(pyoko);
-    const auto analytics = game_test::EventsSince(world.j(), "analytics", mark);
+    const auto analytics = world.EventsSince("analytics", mark);
     ASSERT_EQ(analytics.size(), 1u);
     EXPECT_EQ(analytics[0].f, f);
     EXPECT_EQ(analytics[0].members["event"], event);
     EXPECT_EQ(analytics[0].members["params"], (nlohmann::json{{event, 7}}));
     std::vector<std::string> banners;
-    for (const auto& e : game_test::EventsSince(world.j(), "ad", mark)) {
+    for (const auto& e : world.EventsSince("ad", mark)) {
         if (e.f == f && e.members["sdk"] == "banner") {
             banners.push_back(e.members["call"].get<std::string>() + " " + e.members["args"][1].get<std::string>());
         }
@@ -233,9 +231,9 @@ TEST_P(HintReward, OpensTheHintForGoodOnTheNextFrame) {
 
     // Open for good: a new visit shows the key open and the page at once.
     Enter();
-    EXPECT_EQ(SpriteOf(world.e(), c.hint == 1 ? "FirstKey" : "SecondKey"), "Hint_KeyOpen");
-    Tap(world, c.hint == 1 ? "ButtonHintFirst" : "ButtonHintSecond");
-    EXPECT_TRUE(ActiveSelf(world.e(), page));
+    EXPECT_EQ(world.SpriteOfObj(c.hint == 1 ? "FirstKey" : "SecondKey"), "Hint_KeyOpen");
+    world.Tap(c.hint == 1 ? "ButtonHintFirst" : "ButtonHintSecond");
+    EXPECT_TRUE(world.ActiveSelf(page));
     EXPECT_EQ(Popups("Popup_ShowMovie"), 0);
 }
 
@@ -256,19 +254,19 @@ class HintNoReward : public HintScreen, public ::testing::WithParamInterface<NoR
 TEST_P(HintNoReward, LeavesTheHintLockedAndCanBeAskedAgain) {
     Prepare(7);
     Enter();
-    hint_test::Mediation().SetVideoOutcome(GetParam().outcome);
-    Tap(world, "ButtonHintFirst");
-    world.w->Frames(1);
-    const size_t mark = world.mark();
-    Tap(world, "ButtonShow");
-    world.w->Frames(6 * 60);
+    Mediation().SetVideoOutcome(GetParam().outcome);
+    world.Tap("ButtonHintFirst");
+    world.Frames(1);
+    const size_t mark = world.Mark();
+    world.Tap("ButtonShow");
+    world.Frames(6 * 60);
     EXPECT_FALSE(Stored("HintFirstOpen_7"));
     EXPECT_FALSE(AdController::watchMovie);
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintFirst"));
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "analytics", mark).empty());
-    EXPECT_EQ(SpriteOf(world.e(), "FirstKey"), "Hint_KeyClose");
-    Tap(world, "ButtonHintFirst");
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_FALSE(world.ActiveSelf("HintFirst"));
+    EXPECT_TRUE(world.EventsSince("analytics", mark).empty());
+    EXPECT_EQ(world.SpriteOfObj("FirstKey"), "Hint_KeyClose");
+    world.Tap("ButtonHintFirst");
     EXPECT_EQ(Popups("Popup_ShowMovie"), 1);
 }
 
@@ -280,15 +278,15 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, HintNoReward,
 TEST_F(HintScreen, RewardPendingOnEntryIsClearedWithoutOpeningAnything) {
     Prepare(7);
     AdController::watchMovie = true;
-    const size_t mark = world.mark();
+    const size_t mark = world.Mark();
     world.e().LoadSceneNow("HintScene");
-    world.w->Frames(1);
+    world.Frames(1);
     EXPECT_FALSE(AdController::watchMovie);
-    world.w->Frames(2);
+    world.Frames(2);
     EXPECT_FALSE(Stored("HintFirstOpen_7"));
     EXPECT_FALSE(Stored("HintSecondOpen_7"));
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "analytics", mark).empty());
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_TRUE(world.EventsSince("analytics", mark).empty());
 }
 
 // ------------------------------------------------------------ open hints
@@ -298,27 +296,27 @@ TEST_F(HintScreen, OpenHintsShowTheirPagesAtOnceAndRecordEachShowing) {
     Store("HintFirstOpen_23");
     Store("HintSecondOpen_23");
     Enter();
-    const size_t mark = world.mark();
-    Tap(world, "ButtonHintFirst");
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintFirst"));
-    EXPECT_EQ(TextOf(world.e(), "TextFirst"), kHint1);
-    EXPECT_EQ(TextOf(world.e(), "HintTitle"), "謎23");
-    Tap(world, "ButtonMenuFirst");
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintMenu"));
-    EXPECT_FALSE(ActiveSelf(world.e(), "HintFirst"));
-    EXPECT_EQ(TextOf(world.e(), "HintTitle"), "ヒント");
-    Tap(world, "ButtonHintSecond");
-    EXPECT_TRUE(ActiveSelf(world.e(), "HintSecond"));
-    EXPECT_EQ(TextOf(world.e(), "TextSecond"), kHint2);
-    Tap(world, "ButtonMenuSecond");
-    Tap(world, "ButtonHintFirst");
+    const size_t mark = world.Mark();
+    world.Tap("ButtonHintFirst");
+    EXPECT_TRUE(world.ActiveSelf("HintFirst"));
+    EXPECT_EQ(world.TextOfObj("TextFirst"), kHint1);
+    EXPECT_EQ(world.TextOfObj("HintTitle"), "謎23");
+    world.Tap("ButtonMenuFirst");
+    EXPECT_TRUE(world.ActiveSelf("HintMenu"));
+    EXPECT_FALSE(world.ActiveSelf("HintFirst"));
+    EXPECT_EQ(world.TextOfObj("HintTitle"), "ヒント");
+    world.Tap("ButtonHintSecond");
+    EXPECT_TRUE(world.ActiveSelf("HintSecond"));
+    EXPECT_EQ(world.TextOfObj("TextSecond"), kHint2);
+    world.Tap("ButtonMenuSecond");
+    world.Tap("ButtonHintFirst");
     std::vector<std::string> events;
-    for (const auto& e : game_test::EventsSince(world.j(), "analytics", mark)) {
+    for (const auto& e : world.EventsSince("analytics", mark)) {
         events.push_back(e.members["event"].get<std::string>() + "=" + e.members["params"].dump());
     }
     EXPECT_EQ(events, (std::vector<std::string>{R"(HintFirst={"HintFirst":23})", R"(HintSecond={"HintSecond":23})",
                                                 R"(HintFirst={"HintFirst":23})"}));
-    EXPECT_EQ(EffectStarts(world.j(), mark).size(), 5u);
+    EXPECT_EQ(world.Names("se", mark).size(), 5u);
     EXPECT_EQ(Popups("Popup_ShowMovie"), 0);
     EXPECT_EQ(manager->buttonName, "");
 }
@@ -338,15 +336,15 @@ TEST_P(HintPicture, ShowsThePictureOnlyForAPictureHintWithItsSprite) {
     Store(UserData::HintFirstOpenKey(c.stage));
     Store(UserData::HintSecondOpenKey(c.stage));
     Enter();
-    Tap(world, "ButtonHintFirst");
-    EXPECT_EQ(ActiveSelf(world.e(), "ImageFirst"), c.shown);
-    if (c.shown) EXPECT_EQ(SpriteOf(world.e(), "ImageFirst"), HintManager::HintImageName(c.stage, 1));
-    EXPECT_EQ(TextOf(world.e(), "TextFirst"), kHint1);
-    Tap(world, "ButtonMenuFirst");
-    Tap(world, "ButtonHintSecond");
-    EXPECT_EQ(ActiveSelf(world.e(), "ImageSecond"), c.shown);
-    if (c.shown) EXPECT_EQ(SpriteOf(world.e(), "ImageSecond"), HintManager::HintImageName(c.stage, 2));
-    EXPECT_EQ(TextOf(world.e(), "TextSecond"), kHint2);
+    world.Tap("ButtonHintFirst");
+    EXPECT_EQ(world.ActiveSelf("ImageFirst"), c.shown);
+    if (c.shown) EXPECT_EQ(world.SpriteOfObj("ImageFirst"), HintManager::HintImageName(c.stage, 1));
+    EXPECT_EQ(world.TextOfObj("TextFirst"), kHint1);
+    world.Tap("ButtonMenuFirst");
+    world.Tap("ButtonHintSecond");
+    EXPECT_EQ(world.ActiveSelf("ImageSecond"), c.shown);
+    if (c.shown) EXPECT_EQ(world.SpriteOfObj("ImageSecond"), HintManager::HintImageName(c.stage, 2));
+    EXPECT_EQ(world.TextOfObj("TextSecond"), kHint2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HintPicture,
@@ -361,12 +359,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, HintPicture,
 TEST_F(HintScreen, BackButtonReturnsToTheRiddleScreenThroughTheFader) {
     Prepare(7);
     Enter();
-    Tap(world, "ButtonHintFirst");
-    const size_t mark = world.mark();
-    const uint64_t tap = Tap(world, "ButtonBack");
-    EXPECT_EQ(EffectStarts(world.j(), mark), std::vector<std::string>{"pyoko"});
-    ASSERT_TRUE(world.w->RunUntil([&] { return world.e().sceneName() == "GameScene"; }, 60));
-    const auto scenes = game_test::EventsSince(world.j(), "scene", mark);
+    world.Tap("ButtonHintFirst");
+    const size_t mark = world.Mark();
+    const uint64_t tap = world.Tap("ButtonBack");
+    EXPECT_EQ(world.Names("se", mark), std::vector<std::string>{"pyoko"});
+    ASSERT_TRUE(world.RunUntil([&] { return world.e().sceneName() == "GameScene"; }, 60));
+    const auto scenes = world.EventsSince("scene", mark);
     ASSERT_EQ(scenes.size(), 1u);
     EXPECT_EQ(scenes[0].f, tap + 14);
     EXPECT_EQ(Popups("Popup_ShowMovie"), 0);

@@ -14,58 +14,42 @@
 #include "data/UserData.h"
 #include "engine/ui/Ui.h"
 #include "screens/MangaSceneManager.h"
-#include "tests/game/StoryTestSupport.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
 using game::MangaSceneManager;
 using game::UserData;
-using game_test::InFrame;
-using game_test::RunUntilNext;
-using game_test::TempDir;
-using game_test::TestWorld;
-using story_test::Enter;
-using story_test::Names;
-using story_test::Obj;
-using story_test::TapAt;
+using game_test::ScreenWorld;
 using Strings = std::vector<std::string>;
 
 class MangaTest : public ::testing::Test {
 protected:
-    MangaTest() : w(story_test::StoryAssets(dir.path())) {}
-    void SetUp() override { game_test::BootToTitle(w); }
+    void SetUp() override { s.Boot(); }
 
     // Sets the progress, enters the manga screen and runs its set-up;
     // returns the frame of the scene load.
     uint64_t Open(bool opened, bool cleared, int nowStage = 0, bool changeBGM = false) {
-        InFrame(w, [&] {
+        s.InFrame([&] {
             UserData::SetFlag("ShowOpeningManga", opened);
             UserData::SetFlag("GameClear", cleared);
             UserData::nowStage = nowStage;
             UserData::changeBGM = changeBGM;
         });
-        from = w.journal().events.size();
-        const uint64_t load = Enter(w, "MangaScene");
-        w.Frames(2);
+        from = s.Mark();
+        const uint64_t load = s.Load("MangaScene");
+        s.Frames(2);
         return load;
     }
     bool Shown(const std::string& name) {
-        engine::GameObject* o = Obj(w, name);
+        engine::GameObject* o = s.Obj(name);
         EXPECT_NE(o, nullptr) << name;
         return o != nullptr && o->activeInHierarchy();
     }
-    float StripX(const std::string& strip) { return Obj(w, strip)->transform().localPosition.x; }
-    MangaSceneManager& Manager() { return *Obj(w, "MangaSceneManager")->GetComponent<MangaSceneManager>(); }
-    // The frame of the `scene` event of `name` since `from`, or 0.
-    uint64_t SceneFrame(const std::string& name) {
-        for (const auto& e : game_test::EventsSince(w.journal(), "scene", from)) {
-            if (e.members.value("name", "") == name) return e.f;
-        }
-        return 0;
-    }
+    float StripX(const std::string& strip) { return s.Obj(strip)->transform().localPosition.x; }
+    MangaSceneManager& Manager() { return *s.Obj("MangaSceneManager")->GetComponent<MangaSceneManager>(); }
 
-    TempDir dir;
-    TestWorld w;
+    ScreenWorld s{game_test::StoryScreens()};
     size_t from = 0;
 };
 
@@ -93,7 +77,7 @@ TEST_P(MangaRoute, ShowsTheStoryOfTheStoredProgress) {
     for (const char* strip : {"Opening", "Quest", "Ending"}) {
         EXPECT_EQ(Shown(strip), std::string(strip) == r.strip) << strip;
     }
-    EXPECT_EQ(Names(w, "bgm", from), r.bgm[0] != 0 ? Strings{r.bgm} : Strings{});
+    EXPECT_EQ(s.Names("bgm", from), r.bgm[0] != 0 ? Strings{r.bgm} : Strings{});
     const bool chapter = std::string(r.strip) == "Quest";
     EXPECT_EQ(Shown("ButtonNext"), !chapter);
     EXPECT_EQ(Shown("ButtonMap"), chapter);
@@ -104,7 +88,7 @@ TEST_P(MangaRoute, ShowsTheStoryOfTheStoredProgress) {
         const game::AtlasSprite sheet(r.sheet);
         const engine::Sprite* page = sheet.GetSprite("QuestManga_" + std::to_string(r.chapter));
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(Obj(w, "QuestManga")->GetComponent<engine::Image>()->sprite, page);
+        EXPECT_EQ(s.Obj("QuestManga")->GetComponent<engine::Image>()->sprite, page);
     }
 }
 
@@ -129,13 +113,13 @@ TEST_F(MangaTest, EveryChapterHasItsPage) {
 
 TEST_F(MangaTest, ChapterMusicChangesOnlyWhenAsked) {
     Open(true, false, 11, true);
-    EXPECT_EQ(Names(w, "bgm", from), Strings{"game"});
+    EXPECT_EQ(s.Names("bgm", from), Strings{"game"});
     EXPECT_FALSE(UserData::changeBGM);
     EXPECT_EQ(UserData::mangaNumber, 2);
 
     Open(true, false, 16, false);
-    EXPECT_EQ(Names(w, "bgm", from), Strings{});
-    EXPECT_TRUE(game_test::EventsSince(w.journal(), "sound-stop", from).empty());
+    EXPECT_EQ(s.Names("bgm", from), Strings{});
+    EXPECT_TRUE(s.EventsSince("sound-stop", from).empty());
 }
 
 // ------------------------------------------------------------ pages
@@ -145,45 +129,45 @@ TEST_F(MangaTest, OpeningTurnsFivePagesThenGoesToTheMap) {
     uint64_t at = load + 30;
     // Return on the first page (hidden there, so called directly): the tap
     // sound and nothing else.
-    InFrame(w, [&] { Manager().OnClickButtonReturn(); });
-    w.Frames(31);
+    s.InFrame([&] { Manager().OnClickButtonReturn(); });
+    s.Frames(31);
     EXPECT_EQ(Manager().clickCount, 0);
     EXPECT_FLOAT_EQ(StripX("Opening"), 0.0f);
-    EXPECT_EQ(Names(w, "se", from), Strings{"pyoko"});
+    EXPECT_EQ(s.Names("se", from), Strings{"pyoko"});
 
     for (int page = 1; page <= 4; ++page) {
         at += 30;
-        TapAt(w, "ButtonNext", at);
+        s.TapAt("ButtonNext", at);
         EXPECT_EQ(Manager().clickCount, page);
         EXPECT_TRUE(Shown("ButtonReturn"));
     }
     // Half a second apart, every tap counted; the strip rests at the last page.
-    w.Frames(31);
+    s.Frames(31);
     EXPECT_FLOAT_EQ(StripX("Opening"), -4000.0f);
 
-    TapAt(w, "ButtonReturn", at + 60);
+    s.TapAt("ButtonReturn", at + 60);
     EXPECT_EQ(Manager().clickCount, 3);
-    w.Frames(31);
+    s.Frames(31);
     EXPECT_FLOAT_EQ(StripX("Opening"), -3000.0f);
-    TapAt(w, "ButtonNext", at + 120);
-    w.Frames(31);
-    EXPECT_EQ(SceneFrame("MapScene"), 0u) << "left before the fifth page";
+    s.TapAt("ButtonNext", at + 120);
+    s.Frames(31);
+    EXPECT_EQ(s.SceneFrame("MapScene", from), 0u) << "left before the fifth page";
 
     const uint64_t leave = at + 180;
-    TapAt(w, "ButtonNext", leave);
-    w.Frames(20);
-    EXPECT_EQ(SceneFrame("MapScene"), leave + 14);
-    EXPECT_EQ(Names(w, "se", from), Strings(8, "pyoko"));
+    s.TapAt("ButtonNext", leave);
+    s.Frames(20);
+    EXPECT_EQ(s.SceneFrame("MapScene", from), leave + 14);
+    EXPECT_EQ(s.Names("se", from), Strings(8, "pyoko"));
 }
 
 TEST_F(MangaTest, EndingLeavesForTheClearScreenOnTheFirstNext) {
     const uint64_t load = Open(true, true, 50);
     const uint64_t tap = load + 30;
-    TapAt(w, "ButtonNext", tap);
+    s.TapAt("ButtonNext", tap);
     EXPECT_FALSE(Shown("ButtonReturn"));
     EXPECT_FLOAT_EQ(StripX("Ending"), 0.0f);
-    w.Frames(20);
-    EXPECT_EQ(SceneFrame("ClearScene"), tap + 14);
+    s.Frames(20);
+    EXPECT_EQ(s.SceneFrame("ClearScene", from), tap + 14);
 }
 
 struct ChapterButton {
@@ -198,10 +182,10 @@ TEST_P(MangaChapterButton, LeadsOnThroughTheFader) {
     const ChapterButton c = GetParam();
     const uint64_t load = Open(true, false, 21);
     const uint64_t tap = load + 30;
-    TapAt(w, c.button, tap);
-    EXPECT_EQ(Names(w, "se", from), Strings{"pyoko"});
-    w.Frames(20);
-    EXPECT_EQ(SceneFrame(c.scene), tap + 14);
+    s.TapAt(c.button, tap);
+    EXPECT_EQ(s.Names("se", from), Strings{"pyoko"});
+    s.Frames(20);
+    EXPECT_EQ(s.SceneFrame(c.scene, from), tap + 14);
     EXPECT_EQ(UserData::nowStage, 21) << "the next riddle is the one after the chapter";
 }
 
@@ -215,29 +199,29 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MangaChapterButton,
 TEST_F(MangaTest, TapsDuringTheSceneChangeAreRefusedChainTapsAreNot) {
     const uint64_t load = Open(false, false);
     // Half a second apart both taps count: no one-second chain guard.
-    TapAt(w, "ButtonNext", load + 30);
-    TapAt(w, "ButtonNext", load + 60);
+    s.TapAt("ButtonNext", load + 30);
+    s.TapAt("ButtonNext", load + 60);
     EXPECT_EQ(Manager().clickCount, 2);
     Manager().clickCount = Manager().openingMax;
     // The leaving tap starts the fader; a tap 5 frames later (past the
     // high-speed guard) is refused by it, silently.
     const uint64_t leave = load + 90;
-    TapAt(w, "ButtonNext", leave);
-    TapAt(w, "ButtonNext", leave + 5);
-    const std::vector<std::string> logs = w.journal().Logs();
+    s.TapAt("ButtonNext", leave);
+    s.TapAt("ButtonNext", leave + 5);
+    const std::vector<std::string> logs = s.w().journal().Logs();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "ブラックアウト中のタップ防止"), logs.end());
-    w.Frames(40);
-    EXPECT_EQ(Names(w, "se", from), Strings(3, "pyoko"));
-    EXPECT_EQ(SceneFrame("MapScene"), leave + 14);
-    EXPECT_EQ(game_test::EventsSince(w.journal(), "scene", from).size(), 2u);
+    s.Frames(40);
+    EXPECT_EQ(s.Names("se", from), Strings(3, "pyoko"));
+    EXPECT_EQ(s.SceneFrame("MapScene", from), leave + 14);
+    EXPECT_EQ(s.EventsSince("scene", from).size(), 2u);
 }
 
 TEST_F(MangaTest, FirstTapWaitAfterBinding) {
     const uint64_t load = Open(false, false);
     // Set-up (and binding) runs in load + 1; 0.3 s is 18 frames.
-    TapAt(w, "ButtonNext", load + 10);
+    s.TapAt("ButtonNext", load + 10);
     EXPECT_EQ(Manager().clickCount, 0);
-    TapAt(w, "ButtonNext", load + 25);
+    s.TapAt("ButtonNext", load + 25);
     EXPECT_EQ(Manager().clickCount, 1);
 }
 

@@ -13,21 +13,22 @@
 #include "engine/scene/Registry.h"
 #include "popups/RetryController.h"
 #include "screens/MapManager.h"
-#include "tests/game/MapTestSupport.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
-using map_test::MapWorld;
+using game_test::MapScreens;
+using game_test::ScreenWorld;
 
-std::vector<std::pair<std::string, int>> PrefWrites(MapWorld& m, size_t from) {
+std::vector<std::pair<std::string, int>> PrefWrites(ScreenWorld& m, size_t from) {
     std::vector<std::pair<std::string, int>> out;
-    for (const auto& x : game_test::EventsSince(m.w().journal(), "pref", from)) {
+    for (const auto& x : m.EventsSince("pref", from)) {
         out.emplace_back(x.members.value("key", ""), x.members.value("value", -1));
     }
     return out;
 }
 
-engine::ScrollRect& Scroll(MapWorld& m) {
+engine::ScrollRect& Scroll(ScreenWorld& m) {
     engine::GameObject* view = m.e().Find("ScrollView");
     EXPECT_NE(view, nullptr);
     return *view->GetComponent<engine::ScrollRect>();
@@ -36,14 +37,15 @@ engine::ScrollRect& Scroll(MapWorld& m) {
 // ------------------------------------------------------------ entering
 
 TEST(MapEntry, FirstEntryStoresTheProgressInOrderOneFrameAfterTheLoad) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     const size_t mark = m.Mark();
-    const uint64_t loaded = m.EnterMap();
+    m.Enter("MapScene");
+    const uint64_t loaded = m.SceneFrame("MapScene", mark);
     const auto writes = PrefWrites(m, mark);
     const std::vector<std::pair<std::string, int>> expected = {
         {"MaxStage", 50}, {"OpenStage", 1}, {"ShowOpeningManga", 1}, {"Init", 1}, {"GameClear", 0}};
     EXPECT_EQ(writes, expected);
-    for (const auto& x : game_test::EventsSince(m.w().journal(), "pref", mark)) EXPECT_EQ(x.f, loaded + 1) << x.members;
+    for (const auto& x : m.EventsSince("pref", mark)) EXPECT_EQ(x.f, loaded + 1) << x.members;
     EXPECT_EQ(m.Names("bgm", mark), std::vector<std::string>{"Map"});
 
     EXPECT_EQ(m.TextOf("StageNumber"), "1/50");
@@ -53,25 +55,25 @@ TEST(MapEntry, FirstEntryStoresTheProgressInOrderOneFrameAfterTheLoad) {
 }
 
 TEST(MapEntry, LaterEntriesKeepTheProgressAndClearGameClearEveryTime) {
-    MapWorld m;
-    m.EnterMap();
-    m.prefs().SetInt("OpenStage", 31);
-    m.prefs().SetInt("GameClear", 1);
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
+    m.e().prefs().SetInt("OpenStage", 31);
+    m.e().prefs().SetInt("GameClear", 1);
     const size_t mark = m.Mark();
-    m.EnterMap();
+    m.Enter("MapScene");
     EXPECT_EQ(PrefWrites(m, mark), (std::vector<std::pair<std::string, int>>{{"GameClear", 0}}));
-    EXPECT_EQ(m.prefs().GetInt("MaxStage", 0), 50);
-    EXPECT_EQ(m.prefs().GetInt("OpenStage", 0), 31);
+    EXPECT_EQ(m.e().prefs().GetInt("MaxStage", 0), 50);
+    EXPECT_EQ(m.e().prefs().GetInt("OpenStage", 0), 31);
     EXPECT_EQ(m.TextOf("StageNumber"), "31/50");
 }
 
 TEST(MapEntry, BannersBottomShownRectangleHidden) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     const size_t mark = m.Mark();
-    m.EnterMap();
+    m.Enter("MapScene");
     std::string bottom;
     std::string rectangle;
-    for (const auto& x : game_test::EventsSince(m.w().journal(), "ad", mark)) {
+    for (const auto& x : m.EventsSince("ad", mark)) {
         if (x.members.value("sdk", "") != "banner") continue;
         const auto args = x.members.value("args", nlohmann::json::array());
         if (args.size() < 2) continue;
@@ -91,10 +93,10 @@ class MapProgress : public ::testing::TestWithParam<Progress> {};
 
 TEST_P(MapProgress, CounterPointsCatAndScroll) {
     const Progress p = GetParam();
-    MapWorld m;
-    m.EnterMap();
-    m.prefs().SetInt("OpenStage", p.openStage);
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
+    m.e().prefs().SetInt("OpenStage", p.openStage);
+    m.Enter("MapScene");
     EXPECT_EQ(m.TextOf("StageNumber"), p.counter);
     for (int i = 1; i <= 50; ++i) {
         const std::string opened = i % 5 == 0 ? "PointBig" : "PointSmall";
@@ -113,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(Stages, MapProgress,
                                            Progress{45, "45/50", 0.9f}, Progress{50, "50/50", 1.0f}));
 
 TEST(MapEntry, AStoredProgressBeyondThePointsIsShownWithoutThem) {
-    MapWorld m;
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
     const engine::Vec3 catBefore = m.e().Find("Point")->transform().localPosition;
-    m.prefs().SetInt("MaxStage", 60);
-    m.prefs().SetInt("OpenStage", 55);
-    m.EnterMap();
+    m.e().prefs().SetInt("MaxStage", 60);
+    m.e().prefs().SetInt("OpenStage", 55);
+    m.Enter("MapScene");
     EXPECT_EQ(m.TextOf("StageNumber"), "55/60");
     EXPECT_EQ(m.SpriteOf("Stage50"), "PointBig");
     // The cat stays where the layout puts it when its stage has no point.
@@ -128,7 +130,7 @@ TEST(MapEntry, AStoredProgressBeyondThePointsIsShownWithoutThem) {
 }
 
 TEST(MapScene, AMapWithoutOneOfItsPointsIsRefusedAtLoad) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     const std::filesystem::path file = m.assets() / "Scenes" / "MapScene.json";
     nlohmann::json scene = engine::ReadDataFile(file, "MapScene");
     std::string dumped = scene.dump();
@@ -158,8 +160,8 @@ TEST(MapScroll, PositionByTheFivesOfTheStageAndNoneBeyondTheLast) {
         ASSERT_EQ(got.has_value(), c.position.has_value()) << c.stage;
         if (got) EXPECT_FLOAT_EQ(*got, *c.position) << c.stage;
     }
-    MapWorld m;
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
     auto* scroll = m.e().Find("ScrollView")->GetComponent<game::ScrollController>();
     scroll->ScrollPosition(30);
     EXPECT_FLOAT_EQ(Scroll(m).verticalNormalizedPosition(), 0.6f);
@@ -181,10 +183,10 @@ class MapStageTap : public ::testing::TestWithParam<StageTap> {};
 
 TEST_P(MapStageTap, StartsOffersOrIgnores) {
     const StageTap t = GetParam();
-    MapWorld m;
-    m.EnterMap();
-    m.prefs().SetInt("OpenStage", t.openStage);
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
+    m.e().prefs().SetInt("OpenStage", t.openStage);
+    m.Enter("MapScene");
     game::UserData::nowStage = 99;
     game::UserData::changeBGM = false;
     const size_t mark = m.Mark();
@@ -198,7 +200,7 @@ TEST_P(MapStageTap, StartsOffersOrIgnores) {
     ASSERT_NE(popupHolder, nullptr);
     EXPECT_EQ(popupHolder->children().size(), t.popup ? 1u : 0u);
 
-    m.w().Frames(30);
+    m.Frames(30);
     const auto scene = m.SceneEvent(mark);
     if (std::string(t.leadsTo).empty()) {
         EXPECT_FALSE(scene.has_value());
@@ -221,12 +223,12 @@ INSTANTIATE_TEST_SUITE_P(Points, MapStageTap,
                                            StageTap{50, 49, "", true, true}));
 
 TEST(MapTaps, TheTitleButtonPlaysTheTapSoundAndLeadsToTheTitle) {
-    MapWorld m;
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
     const size_t mark = m.Mark();
     const uint64_t f = m.Tap("ButtonTitle");
     EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"});
-    m.w().Frames(20);
+    m.Frames(20);
     const auto scene = m.SceneEvent(mark);
     ASSERT_TRUE(scene.has_value());
     EXPECT_EQ(scene->members.value("name", ""), "TitleScene");
@@ -238,26 +240,26 @@ TEST(MapTaps, TheTitleButtonPlaysTheTapSoundAndLeadsToTheTitle) {
 TEST(MapTaps, TapsAfterASceneChangeHasBegunAreIgnored) {
     const char* seconds[] = {"Stage12", "Stage3", "ButtonTitle"};
     for (const char* second : seconds) {
-        MapWorld m;
-        m.EnterMap();
-        m.prefs().SetInt("OpenStage", 12);
-        m.EnterMap();
+        ScreenWorld m{MapScreens()};
+        m.Enter("MapScene");
+        m.e().prefs().SetInt("OpenStage", 12);
+        m.Enter("MapScene");
         const size_t mark = m.Mark();
         m.Tap("Stage12");
-        m.w().Frames(5);
+        m.Frames(5);
         game::UserData::changeBGM = false;
         m.Tap(second);
         EXPECT_FALSE(game::UserData::changeBGM) << second;
         EXPECT_EQ(m.e().Find("Popup")->children().size(), 0u) << second;
-        m.w().Frames(40);
+        m.Frames(40);
         EXPECT_EQ(m.Names("scene", mark), std::vector<std::string>{"GameScene"}) << second;
         EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"}) << second;
     }
 }
 
 TEST(MapRegistry, TheMapKeepsTheRegistrysDictionaryAndFindsItsPointsThere) {
-    MapWorld m;
-    m.EnterMap();
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
     auto* map = m.e().Find("MapManager")->GetComponent<game::MapManager>();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GO, game::ObjectController::ObjectGO);

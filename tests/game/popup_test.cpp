@@ -12,25 +12,26 @@
 #include "popups/RetryController.h"
 #include "popups/Tutorial1Controller.h"
 #include "screens/MapManager.h"
-#include "tests/game/MapTestSupport.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
-using map_test::MapWorld;
+using game_test::MapScreens;
+using game_test::ScreenWorld;
 
 // A map at OpenStage 12 with nothing open over it.
-void EnterMapAt12(MapWorld& m) {
-    m.EnterMap();
-    m.prefs().SetInt("OpenStage", 12);
-    m.EnterMap();
+void EnterMapAt12(ScreenWorld& m) {
+    m.Enter("MapScene");
+    m.e().prefs().SetInt("OpenStage", 12);
+    m.Enter("MapScene");
 }
 
-engine::GameObject& Holder(MapWorld& m) { return *m.e().Find("Popup"); }
+engine::GameObject& Holder(ScreenWorld& m) { return *m.e().Find("Popup"); }
 
 // ------------------------------------------------------------ retry popup
 
 TEST(RetryPopup, PlacedUnderTheHolderAndActivatedOneFrameLater) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     EnterMapAt12(m);
     m.Tap("Stage3");
     ASSERT_EQ(Holder(m).children().size(), 1u);
@@ -40,16 +41,16 @@ TEST(RetryPopup, PlacedUnderTheHolderAndActivatedOneFrameLater) {
     // The template's own text until the activation in the next frame.
     EXPECT_EQ(m.TextOf("StageNumber"), "12/50");
     EXPECT_EQ(popup.transform().Find("Window/StageNumber")->gameObject().GetComponent<engine::Text>()->text, "謎1");
-    m.w().Frames(1);
+    m.Frames(1);
     EXPECT_EQ(popup.transform().Find("Window/StageNumber")->gameObject().GetComponent<engine::Text>()->text, "謎3");
 }
 
 TEST(RetryPopup, ItsNamesJoinTheMapsDictionary) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     EnterMapAt12(m);
     auto* map = m.e().Find("MapManager")->GetComponent<game::MapManager>();
     m.Tap("Stage3");
-    m.w().Frames(1);
+    m.Frames(1);
     EXPECT_EQ(game::RetryController::popupGO, map->GO);
     EXPECT_EQ(game::RetryController::popupGO, game::ObjectController::ObjectGO);
     engine::GameObject* yes = game::Lookup(*map->GO, "ButtonYes");
@@ -61,17 +62,17 @@ TEST(RetryPopup, ItsNamesJoinTheMapsDictionary) {
 }
 
 TEST(RetryPopup, TwoInTurnShareTheDictionaryWhichHoldsTheSecondsObjects) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     EnterMapAt12(m);
     m.Tap("Stage3");
-    m.w().Frames(1);
+    m.Frames(1);
     engine::GameObject* firstYes = game::Lookup(*game::RetryController::popupGO, "ButtonYes");
     m.Tap("ButtonNo");
-    m.w().Frames(1);
+    m.Frames(1);
     EXPECT_EQ(Holder(m).children().size(), 0u);
     EXPECT_EQ(game::Lookup(*game::RetryController::popupGO, "ButtonYes"), nullptr) << "a closed popup's button";
     m.Tap("Stage7");
-    m.w().Frames(1);
+    m.Frames(1);
     engine::GameObject* secondYes = game::Lookup(*game::RetryController::popupGO, "ButtonYes");
     ASSERT_NE(secondYes, nullptr);
     EXPECT_NE(secondYes, firstYes);
@@ -81,16 +82,16 @@ TEST(RetryPopup, TwoInTurnShareTheDictionaryWhichHoldsTheSecondsObjects) {
 }
 
 TEST(RetryPopup, YesPlaysTheTapSoundClosesAndStartsTheStageAgain) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     EnterMapAt12(m);
     m.Tap("Stage3");
-    m.w().Frames(1);
+    m.Frames(1);
     const size_t mark = m.Mark();
     const uint64_t f = m.Tap("ButtonYes");
     EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"});
     EXPECT_EQ(Holder(m).children().size(), 0u) << "destroyed at the end of the tap's frame";
     EXPECT_EQ(game_test::CountObjects(m.e(), "Popup_Retry"), 0);
-    m.w().Frames(20);
+    m.Frames(20);
     const auto scene = m.SceneEvent(mark);
     ASSERT_TRUE(scene.has_value());
     EXPECT_EQ(scene->members.value("name", ""), "GameScene");
@@ -99,20 +100,20 @@ TEST(RetryPopup, YesPlaysTheTapSoundClosesAndStartsTheStageAgain) {
 }
 
 TEST(RetryPopup, NoPlaysTheTapSoundAndOnlyCloses) {
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     EnterMapAt12(m);
     m.Tap("Stage3");
-    m.w().Frames(1);
+    m.Frames(1);
     const size_t mark = m.Mark();
     m.Tap("ButtonNo");
     EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"});
     EXPECT_EQ(Holder(m).children().size(), 0u);
-    m.w().Frames(30);
+    m.Frames(30);
     EXPECT_FALSE(m.SceneEvent(mark).has_value());
     EXPECT_EQ(game::UserData::nowStage, 3);
     // The map answers again: the highest opened stage starts.
     m.Tap("Stage12");
-    m.w().Frames(20);
+    m.Frames(20);
     EXPECT_EQ(m.Names("scene", mark), std::vector<std::string>{"GameScene"});
     EXPECT_EQ(game::UserData::nowStage, 12);
 }
@@ -130,10 +131,10 @@ class PopupLanguage : public ::testing::TestWithParam<LanguageTexts> {};
 
 TEST_P(PopupLanguage, JapaneseOnlyOnAJapaneseDevice) {
     const LanguageTexts t = GetParam();
-    MapWorld m(t.language);
+    ScreenWorld m(MapScreens(t.language));
     EnterMapAt12(m);
     m.Tap("Stage3");
-    m.w().Frames(1);
+    m.Frames(1);
     EXPECT_EQ(m.TextOf("StageNumber"), "12/50");
     EXPECT_EQ(game::Lookup(*game::RetryController::popupGO, "StageNumber")->GetComponent<engine::Text>()->text, "謎3");
     EXPECT_EQ(m.TextOf("Message"), t.message);
@@ -142,7 +143,7 @@ TEST_P(PopupLanguage, JapaneseOnlyOnAJapaneseDevice) {
     m.Tap("ButtonNo");
 
     m.e().Instantiate("Prefabs/Popup/Popup_Tutorial1", &Holder(m));
-    m.w().Frames(2);
+    m.Frames(2);
     EXPECT_EQ(m.TextOf("TutorialTitle1"), t.page1Title);
     EXPECT_EQ(m.TextOf("TapText1"), t.tap);
 }
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TutorialPopup : public ::testing::Test {
 protected:
     TutorialPopup() {
-        m.EnterMap();
+        m.Enter("MapScene");
         game::UserData::showPopup = true;
         popup = m.e().Instantiate("Prefabs/Popup/Popup_Tutorial1", &Holder(m));
     }
@@ -170,13 +171,13 @@ protected:
         engine::Transform* t = popup->transform().Find(name);
         return t != nullptr && t->gameObject().activeSelf();
     }
-    MapWorld m;
+    ScreenWorld m{MapScreens()};
     engine::GameObject* popup = nullptr;
 };
 
 TEST_F(TutorialPopup, FirstTapTurnsThePageSecondStoresFinishClearsTheGuardAndClosesSilently) {
     ASSERT_NE(popup, nullptr);
-    m.w().Frames(1);
+    m.Frames(1);
     EXPECT_TRUE(PageShown("Tutorial1"));
     EXPECT_FALSE(PageShown("Tutorial2"));
     const size_t mark = m.Mark();
@@ -185,10 +186,10 @@ TEST_F(TutorialPopup, FirstTapTurnsThePageSecondStoresFinishClearsTheGuardAndClo
     EXPECT_FALSE(PageShown("Tutorial1"));
     EXPECT_TRUE(PageShown("Tutorial2"));
     EXPECT_TRUE(game::UserData::showPopup);
-    EXPECT_FALSE(m.prefs().HasKey("TutorialFinish"));
+    EXPECT_FALSE(m.e().prefs().HasKey("TutorialFinish"));
 
     m.Tap("ButtonTutorialNext");
-    EXPECT_EQ(m.prefs().GetInt("TutorialFinish", 0), 1);
+    EXPECT_EQ(m.e().prefs().GetInt("TutorialFinish", 0), 1);
     EXPECT_FALSE(game::UserData::showPopup);
     EXPECT_EQ(Holder(m).children().size(), 0u);
     EXPECT_TRUE(m.Names("se", mark).empty());
@@ -196,7 +197,7 @@ TEST_F(TutorialPopup, FirstTapTurnsThePageSecondStoresFinishClearsTheGuardAndClo
 
 TEST_F(TutorialPopup, ClosingClearsTheGuardEvenWhenTheScreenNeverSetIt) {
     game::UserData::showPopup = false;
-    m.w().Frames(1);
+    m.Frames(1);
     m.Tap("ButtonTutorialNext");
     m.Tap("ButtonTutorialNext");
     EXPECT_FALSE(game::UserData::showPopup);
@@ -209,18 +210,18 @@ TEST_F(TutorialPopup, ATapBeforeTheActivationIsNotCounted) {
     m.Tap("ButtonTutorialNext");
     EXPECT_EQ(tutorial->clickCount, 0);
     EXPECT_TRUE(PageShown("Tutorial1"));
-    m.w().Frames(1);
+    m.Frames(1);
     m.Tap("ButtonTutorialNext");
     EXPECT_EQ(tutorial->clickCount, 1);
     EXPECT_TRUE(PageShown("Tutorial2"));
 }
 
 TEST_F(TutorialPopup, TwoTutorialsInTurnEachTurnTheirOwnPages) {
-    m.w().Frames(1);
+    m.Frames(1);
     m.Tap("ButtonTutorialNext");
     m.Tap("ButtonTutorialNext");
     engine::GameObject* second = m.e().Instantiate("Prefabs/Popup/Popup_Tutorial1", &Holder(m));
-    m.w().Frames(2);
+    m.Frames(2);
     EXPECT_EQ(game::Lookup(*game::Tutorial1Controller::popupGO, "Tutorial1"),
               &second->transform().Find("Tutorial1")->gameObject());
     m.Tap("ButtonTutorialNext");

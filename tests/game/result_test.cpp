@@ -35,13 +35,13 @@ protected:
         const size_t mark = s.Mark();
         s.Tap(button);
         EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
-        EXPECT_TRUE(s.w().RunUntil([&] { return !s.Names("scene", mark).empty() && !game::BlackOutController::isBlackOuting; }));
+        EXPECT_TRUE(s.RunUntil([&] { return !s.Names("scene", mark).empty() && !game::BlackOutController::isBlackOuting; }));
         const auto scenes = s.Names("scene", mark);
         EXPECT_EQ(scenes.size(), 1u);
         return scenes.empty() ? "" : scenes[0];
     }
 
-    ScreenWorld s;
+    ScreenWorld s{game_test::PlayScreens()};
 };
 
 struct OutcomeCase {
@@ -125,7 +125,7 @@ TEST_F(ResultScreen, NextTappedTwiceStepsOnce) {
     const size_t mark = s.Mark();
     s.Tap("ButtonNext");
     s.Tap("ButtonNext");
-    ASSERT_TRUE(s.w().RunUntil([&] { return s.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
     EXPECT_EQ(UserData::nowStage, 8);
     EXPECT_EQ(s.Names("scene", mark).size(), 1u);
 }
@@ -144,7 +144,7 @@ TEST_F(ResultScreen, RetryAndMapKeepTheStage) {
 TEST_F(ResultScreen, ShareTextSaysWhetherTheRiddleWasSolved) {
     for (const bool correct : {true, false}) {
         SCOPED_TRACE(correct ? "solved" : "not solved");
-        ScreenWorld fresh;
+        ScreenWorld fresh(game_test::PlayScreens());
         fresh.Boot();
         fresh.e().prefs().SetInt("OpenStage", 20);
         UserData::nowStage = 14;
@@ -153,8 +153,8 @@ TEST_F(ResultScreen, ShareTextSaysWhetherTheRiddleWasSolved) {
         const size_t mark = fresh.Mark();
         fresh.Tap("ButtonTwitter");
         EXPECT_EQ(fresh.Names("se", mark), std::vector<std::string>{"pyoko"});
-        fresh.w().Frames(90);
-        const auto shares = game_test::EventsSince(fresh.w().journal(), "share", mark);
+        fresh.Frames(90);
+        const auto shares = fresh.EventsSince("share", mark);
         ASSERT_EQ(shares.size(), 1u);
         const std::string text = shares[0].members.value("text", "");
         EXPECT_EQ(text.rfind(correct ? "14問目解けた" : "14問目が解けない", 0), 0u) << text;

@@ -26,8 +26,8 @@ protected:
     // popup has been activated.
     ReviewController& OpenOnThirdShowing(const std::string& language = "Japanese") {
         BootTitle({{"PlayCount", 2}}, language);
-        game_test::RunUntilNext(world_, titleFrame_ + kLogoFrames + 2);
-        engine::GameObject* p = engine().Find("Popup_Review");
+        s->RunUntilNext(titleFrame_ + kLogoFrames + 2);
+        engine::GameObject* p = s->e().Find("Popup_Review");
         if (p == nullptr) throw std::runtime_error("no review popup on the third showing");
         ReviewController* r = p->GetComponent<ReviewController>();
         if (r == nullptr) throw std::runtime_error("the popup has no ReviewController");
@@ -97,10 +97,10 @@ class ReviewAnswer : public ReviewPopup, public ::testing::WithParamInterface<An
 TEST_P(ReviewAnswer, ClosesWithTheTapSoundAfterItsOwnAction) {
     const AnswerCase c = GetParam();
     OpenOnThirdShowing();
-    const size_t mark = world_.journal().events.size();
-    const uint64_t f = Tap(c.button);
+    const size_t mark = s->Mark();
+    const uint64_t f = s->Tap(c.button);
 
-    const auto urls = game_test::EventsSince(world_.journal(), "url", mark);
+    const auto urls = s->EventsSince("url", mark);
     if (c.opensStore) {
         ASSERT_EQ(urls.size(), 1u);
         EXPECT_EQ(urls[0].members["url"], game::URL::GetStoreURL());
@@ -109,14 +109,14 @@ TEST_P(ReviewAnswer, ClosesWithTheTapSoundAfterItsOwnAction) {
         EXPECT_TRUE(urls.empty());
     }
     std::vector<std::string> prefs;
-    for (const auto& e : game_test::EventsSince(world_.journal(), "pref", mark)) prefs.push_back(e.members["key"]);
+    for (const auto& e : s->EventsSince("pref", mark)) prefs.push_back(e.members["key"]);
     EXPECT_EQ(prefs, c.storesNever ? std::vector<std::string>{"GetNoReviewPopup"} : std::vector<std::string>{});
     EXPECT_EQ(game::UserData::IsGetNoReviewPopup(), c.storesNever);
-    const auto se = At("se", static_cast<int64_t>(f));
+    const auto se = s->At("se", f);
     ASSERT_EQ(se.size(), 1u);
     EXPECT_EQ(se[0].members["name"], "pyoko");
     EXPECT_EQ(ReviewPopups(), 0);
-    EXPECT_EQ(engine().sceneName(), "TitleScene");
+    EXPECT_EQ(s->e().sceneName(), "TitleScene");
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ReviewAnswer,
@@ -126,16 +126,16 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ReviewAnswer,
 
 TEST_F(ReviewPopup, ASecondTapOnAClosingPopupDoesNothing) {
     ReviewController& popup = OpenOnThirdShowing();
-    const size_t mark = world_.journal().events.size();
+    const size_t mark = s->Mark();
     // Two taps in one frame, before the destruction at its end.
-    game_test::InFrame(world_, [&] {
+    s->InFrame([&] {
         popup.OnClickButtonReview();
         popup.OnClickButtonReview();
         popup.OnClickButtonNotShow();
         popup.Hide();
     });
-    EXPECT_EQ(game_test::EventsSince(world_.journal(), "url", mark).size(), 1u);
-    EXPECT_EQ(game_test::EventsSince(world_.journal(), "se", mark).size(), 1u);
+    EXPECT_EQ(s->EventsSince("url", mark).size(), 1u);
+    EXPECT_EQ(s->EventsSince("se", mark).size(), 1u);
     EXPECT_FALSE(game::UserData::IsGetNoReviewPopup());
     EXPECT_EQ(ReviewPopups(), 0);
 }
@@ -147,12 +147,12 @@ class ReviewReturn : public ReviewPopup, public ::testing::WithParamInterface<An
 TEST_P(ReviewReturn, TheOfferComesBackOnTheSixthShowingUnlessDeclinedForGood) {
     const AnswerCase c = GetParam();
     OpenOnThirdShowing();
-    Tap(c.button);
+    s->Tap(c.button);
     for (int showing = 4; showing <= 6; ++showing) {
-        game_test::InFrame(world_, [] { game::LayoutController::ChangeScene("TitleScene"); });
-        ASSERT_TRUE(world_.RunUntil([&] { return LastSceneFrame("TitleScene") > titleFrame_; }));
-        titleFrame_ = LastSceneFrame("TitleScene");
-        game_test::RunUntilNext(world_, titleFrame_ + kLogoFrames + 2);
+        s->InFrame([] { game::LayoutController::ChangeScene("TitleScene"); });
+        ASSERT_TRUE(s->RunUntil([&] { return s->LastSceneFrame("TitleScene") > titleFrame_; }));
+        titleFrame_ = s->LastSceneFrame("TitleScene");
+        s->RunUntilNext(titleFrame_ + kLogoFrames + 2);
         EXPECT_EQ(game::UserData::GetPlayCount(), showing);
         EXPECT_EQ(ReviewPopups(), showing == 6 && !c.storesNever ? 1 : 0) << "showing " << showing;
     }

@@ -13,7 +13,7 @@
 #include "boot/ObjectController.h"
 #include "data/UserData.h"
 #include "screens/RoomScenes.h"
-#include "tests/game/StoryTestSupport.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
@@ -21,15 +21,9 @@ namespace fs = std::filesystem;
 using game::ObjectController;
 using game::Room1Controller;
 using game::UserData;
-using game_test::EventsSince;
-using game_test::InFrame;
-using game_test::RunUntilNext;
+using game_test::ScreenWorld;
 using game_test::TempDir;
 using game_test::TestWorld;
-using story_test::Enter;
-using story_test::Names;
-using story_test::Obj;
-using story_test::TapAt;
 using Strings = std::vector<std::string>;
 
 // Frames after the scene load at which the timelines call their hooks: a
@@ -44,40 +38,38 @@ constexpr uint64_t kFade = 14;
 
 class RoomTest : public ::testing::Test {
 protected:
-    RoomTest() : w(story_test::StoryAssets(dir.path())) {}
-    void SetUp() override { game_test::BootToTitle(w); }
+    void SetUp() override { s.Boot(); }
     uint64_t EnterScene(const std::string& scene) {
-        from = w.journal().events.size();
-        return Enter(w, scene);
+        from = s.Mark();
+        return s.Load(scene);
     }
     // Scene loads since `from` as (frame, name).
     std::vector<std::pair<uint64_t, std::string>> Scenes() {
         std::vector<std::pair<uint64_t, std::string>> out;
-        for (const auto& e : EventsSince(w.journal(), "scene", from)) out.emplace_back(e.f, e.members.value("name", ""));
+        for (const auto& e : s.EventsSince("scene", from)) out.emplace_back(e.f, e.members.value("name", ""));
         return out;
     }
 
-    TempDir dir;
-    TestWorld w;
+    ScreenWorld s{game_test::StoryScreens()};
     size_t from = 0;
 };
 
 TEST_F(RoomTest, RoomLayoutKeepsItsObjectsAndEmptiesTheRegistry) {
     UserData::isDetail = true;
     // A name left in the registry by an object that outlives scene loads.
-    engine::GameObject& survivor = w.engine().CreateObject("LeftOver");
-    w.engine().DontDestroyOnLoad(survivor);
+    engine::GameObject& survivor = s.e().CreateObject("LeftOver");
+    s.e().DontDestroyOnLoad(survivor);
     ObjectController::ObjectGO->insert_or_assign("LeftOver", engine::ObjectRef(&survivor));
     const auto before = Room1Controller::roomGO;
     const uint64_t load = EnterScene("Room1Scene");
-    RunUntilNext(w, load + 3);
+    s.RunUntilNext(load + 3);
 
     EXPECT_FALSE(UserData::isDetail);
     EXPECT_TRUE(ObjectController::ObjectGO->empty());
     const game::ObjectDictionary& room = *Room1Controller::roomGO;
     EXPECT_NE(Room1Controller::roomGO, before);
     for (const char* name : {"RoomWall", "Bookshelf", "Shelf", "WitchDoll1", "WitchDoll3", "Door", "Cat"}) {
-        EXPECT_EQ(game::Lookup(room, name), Obj(w, name)) << name;
+        EXPECT_EQ(game::Lookup(room, name), s.Obj(name)) << name;
         EXPECT_NE(game::Lookup(room, name), nullptr) << name;
     }
     // Only the room's descendants: not the room itself, its siblings or leftovers.
@@ -85,7 +77,7 @@ TEST_F(RoomTest, RoomLayoutKeepsItsObjectsAndEmptiesTheRegistry) {
         EXPECT_EQ(room.count(name), 0u) << name;
     }
     EXPECT_EQ(room.size(), 8u);
-    engine::GameObject* roomObject = Obj(w, "Room1");
+    engine::GameObject* roomObject = s.Obj("Room1");
     ASSERT_NE(roomObject, nullptr);
     const Room1Controller* controller = roomObject->GetComponent<Room1Controller>();
     ASSERT_NE(controller, nullptr);
@@ -95,30 +87,30 @@ TEST_F(RoomTest, RoomLayoutKeepsItsObjectsAndEmptiesTheRegistry) {
 
 TEST_F(RoomTest, ClearButtonWaitsForTheGreetingThenLeadsToTheClearScene) {
     const uint64_t load = EnterScene("Room1Scene");
-    RunUntilNext(w, load + 2);
+    s.RunUntilNext(load + 2);
     EXPECT_TRUE(UserData::isAnimation) << "the greeting holds taps off";
-    TapAt(w, "ButtonClear", load + 40);
-    RunUntilNext(w, load + kGreetingEnd);
+    s.TapAt("ButtonClear", load + 40);
+    s.RunUntilNext(load + kGreetingEnd);
     EXPECT_TRUE(UserData::isAnimation);
-    w.Frames(1);
+    s.Frames(1);
     EXPECT_FALSE(UserData::isAnimation) << "EndAnimation in frame load + 60";
-    EXPECT_EQ(Names(w, "se", from), Strings{});
+    EXPECT_EQ(s.Names("se", from), Strings{});
 
     // Any animation that holds taps off refuses the button silently.
     UserData::isAnimation = true;
-    TapAt(w, "ButtonClear", load + 70);
-    w.Frames(80);
-    EXPECT_EQ(Names(w, "se", from), Strings{});
+    s.TapAt("ButtonClear", load + 70);
+    s.Frames(80);
+    EXPECT_EQ(s.Names("se", from), Strings{});
     EXPECT_EQ(Scenes().size(), 1u);
 
     UserData::isAnimation = false;
     const uint64_t tap = load + 160;
-    TapAt(w, "ButtonClear", tap);
+    s.TapAt("ButtonClear", tap);
     // The second tap comes while the first one's scene change darkens: the
     // guarded click refuses it.
-    TapAt(w, "ButtonClear", tap + 5);
-    w.Frames(40);
-    EXPECT_EQ(Names(w, "se", from), Strings{"pyoko"});
+    s.TapAt("ButtonClear", tap + 5);
+    s.Frames(40);
+    EXPECT_EQ(s.Names("se", from), Strings{"pyoko"});
     const auto scenes = Scenes();
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1], std::make_pair(tap + kFade, std::string("MiniGameClearScene")));
@@ -126,36 +118,36 @@ TEST_F(RoomTest, ClearButtonWaitsForTheGreetingThenLeadsToTheClearScene) {
 
 TEST_F(RoomTest, GameOverHooksRunAtTheirMomentsFrameExact) {
     const uint64_t load = EnterScene("RoomGameOverScene");
-    RunUntilNext(w, load + kGameOverStart);
+    s.RunUntilNext(load + kGameOverStart);
     EXPECT_FALSE(UserData::isAnimation);
-    w.Frames(1);
+    s.Frames(1);
     EXPECT_TRUE(UserData::isAnimation);
 
-    RunUntilNext(w, load + kStupid);
-    EXPECT_EQ(Names(w, "se", from), Strings{});
-    w.Frames(1);
-    const auto se = EventsSince(w.journal(), "se", from);
+    s.RunUntilNext(load + kStupid);
+    EXPECT_EQ(s.Names("se", from), Strings{});
+    s.Frames(1);
+    const auto se = s.EventsSince("se", from);
     ASSERT_EQ(se.size(), 1u);
     EXPECT_EQ(se[0].members.value("name", ""), "stupid");
     EXPECT_EQ(se[0].f, load + kStupid);
 
-    RunUntilNext(w, load + kGameOverEnd);
+    s.RunUntilNext(load + kGameOverEnd);
     EXPECT_TRUE(UserData::isAnimation);
-    w.Frames(1);
+    s.Frames(1);
     EXPECT_FALSE(UserData::isAnimation);
 
     // Something holds taps off again: the change to the next scene still
     // lets them through there.
     UserData::isAnimation = true;
-    RunUntilNext(w, load + kGameOverChange);
+    s.RunUntilNext(load + kGameOverChange);
     EXPECT_EQ(Scenes().size(), 1u);
-    w.Frames(1);
+    s.Frames(1);
     EXPECT_FALSE(UserData::isAnimation);
-    RunUntilNext(w, load + kGameOverChange + kFade + 1);
+    s.RunUntilNext(load + kGameOverChange + kFade + 1);
     const auto scenes = Scenes();
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1], std::make_pair(load + kGameOverChange + kFade, std::string("MovieAdBeforeScene")));
-    EXPECT_EQ(Names(w, "se", from), Strings{"stupid"});
+    EXPECT_EQ(s.Names("se", from), Strings{"stupid"});
 }
 
 struct RunResult {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ads/URL.h"
 #include "boot/BlackOutController.h"
@@ -18,8 +19,19 @@
 
 namespace {
 
+using game_test::Event;
+using game_test::ScreenWorld;
 using title_test::kLogoFrames;
 using title_test::TitleFixture;
+
+// `ad` events of the second network's full-screen spot in the frames `from` to `to`.
+std::vector<Event> FullScreenAds(ScreenWorld& s, uint64_t from, uint64_t to) {
+    std::vector<Event> out;
+    for (const Event& e : s.Between("ad", from, to)) {
+        if (e.members["call"] == "showFullScreen") out.push_back(e);
+    }
+    return out;
+}
 
 class TitleScreen : public TitleFixture {};
 
@@ -28,14 +40,14 @@ TEST_F(TitleScreen, EveryShowingClearsTheHintFlagRestartsTheMusicCountsAndSetsTh
     const uint64_t setUp = titleFrame_ + 1;
     EXPECT_EQ(game::UserData::GetPlayCount(), 1);
     EXPECT_FALSE(game::UserData::GetFlag("IsHint"));
-    const auto bgm = At("bgm", static_cast<int64_t>(setUp));
+    const auto bgm = s->At("bgm", setUp);
     ASSERT_EQ(bgm.size(), 1u);
     EXPECT_EQ(bgm[0].members["name"], "Title");
     EXPECT_EQ(bgm[0].members["volume"], 1.0);
     // The company banner shown, the bottom banner hidden.
     bool companyShown = false;
     bool bottomHidden = false;
-    for (const auto& e : At("ad", static_cast<int64_t>(setUp))) {
+    for (const auto& e : s->At("ad", setUp)) {
         companyShown = companyShown || (e.members["call"] == "setVisible" && e.members["args"][1] == true);
         bottomHidden = bottomHidden || (e.members["sdk"] == "banner" && e.members["call"] == "hide");
     }
@@ -45,13 +57,13 @@ TEST_F(TitleScreen, EveryShowingClearsTheHintFlagRestartsTheMusicCountsAndSetsTh
     // Two more showings, each through the fader: one more each, and the
     // music that was playing is stopped before the title music starts again.
     for (int showing = 2; showing <= 3; ++showing) {
-        game_test::InFrame(world_, [] { game::LayoutController::ChangeScene("TitleScene"); });
-        ASSERT_TRUE(world_.RunUntil([&] { return LastSceneFrame("TitleScene") > titleFrame_; }));
-        titleFrame_ = LastSceneFrame("TitleScene");
-        game_test::RunUntilNext(world_, titleFrame_ + 2);
+        s->InFrame([] { game::LayoutController::ChangeScene("TitleScene"); });
+        ASSERT_TRUE(s->RunUntil([&] { return s->LastSceneFrame("TitleScene") > titleFrame_; }));
+        titleFrame_ = s->LastSceneFrame("TitleScene");
+        s->RunUntilNext(titleFrame_ + 2);
         EXPECT_EQ(game::UserData::GetPlayCount(), showing);
         std::vector<std::string> order;
-        for (const auto& e : world_.journal().events) {
+        for (const auto& e : s->w().journal().events) {
             if (e.f != titleFrame_ + 1) continue;
             if (e.ev == "sound-stop") order.push_back("stop:" + e.members["name"].get<std::string>());
             if (e.ev == "bgm") order.push_back("play:" + e.members["name"].get<std::string>());
@@ -80,21 +92,21 @@ TEST_P(LogoEnd, BringsTheAdOrTheReviewOfferAtItsLastFrame) {
     const uint64_t end = titleFrame_ + kLogoFrames;
 
     // Nothing before the logo's last frame.
-    game_test::RunUntilNext(world_, end);
-    EXPECT_TRUE(FullScreenAds(titleFrame_, end - 1).empty());
+    s->RunUntilNext(end);
+    EXPECT_TRUE(FullScreenAds(*s, titleFrame_, end - 1).empty());
     EXPECT_EQ(ReviewPopups(), 0);
 
-    world_.Frames(1);
-    EXPECT_EQ(FullScreenAds(end, end).size(), c.ad ? 1u : 0u);
+    s->Frames(1);
+    EXPECT_EQ(FullScreenAds(*s, end, end).size(), c.ad ? 1u : 0u);
     EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
     if (c.popup) {
-        engine::GameObject* p = engine().Find("Popup_Review");
+        engine::GameObject* p = s->e().Find("Popup_Review");
         ASSERT_NE(p, nullptr);
         ASSERT_NE(p->parent(), nullptr);
         EXPECT_EQ(p->parent()->name(), "Popup");
     }
     // The hook runs once: a second of the title later, no second popup.
-    world_.Frames(60);
+    s->Frames(60);
     EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
 }
 
@@ -124,20 +136,20 @@ TEST_P(StartButton, LeadsThroughTheFaderToTheOpeningOrTheMap) {
     std::map<std::string, int> prefs;
     if (c.openingSeen >= 0) prefs["ShowOpeningManga"] = c.openingSeen;
     BootTitle(prefs);
-    const uint64_t tap = Tap("ButtonStart");
-    const auto se = At("se", static_cast<int64_t>(tap));
+    const uint64_t tap = s->Tap("ButtonStart");
+    const auto se = s->At("se", tap);
     ASSERT_EQ(se.size(), 1u);
     EXPECT_EQ(se[0].members["name"], "pyoko");
     EXPECT_TRUE(game::BlackOutController::isBlackOuting);
     // A second tap while the screen darkens is refused, silently.
-    const uint64_t again = Tap("ButtonStart");
-    EXPECT_TRUE(At("se", static_cast<int64_t>(again)).empty());
+    const uint64_t again = s->Tap("ButtonStart");
+    EXPECT_TRUE(s->At("se", again).empty());
 
-    world_.Frames(40);
+    s->Frames(40);
     std::vector<std::string> scenes;
-    for (const auto& e : Between("scene", tap, tap + 40)) scenes.push_back(e.members["name"]);
+    for (const auto& e : s->Between("scene", tap, tap + 40)) scenes.push_back(e.members["name"]);
     EXPECT_EQ(scenes, std::vector<std::string>{c.scene});
-    EXPECT_EQ(LastSceneFrame(c.scene), tap + 14);
+    EXPECT_EQ(s->LastSceneFrame(c.scene), tap + 14);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, StartButton,
@@ -150,28 +162,28 @@ INSTANTIATE_TEST_SUITE_P(Flags, StartButton,
 TEST_F(TitleScreen, StartTappedWhileTheTitleLightensIsRefusedAndTheLaterTapLeaves) {
     BootTitle();
     // Back to the title through the fader: it lightens for 17 frames after the load.
-    game_test::InFrame(world_, [] { game::LayoutController::ChangeScene("TitleScene"); });
-    ASSERT_TRUE(world_.RunUntil([&] { return LastSceneFrame("TitleScene") > titleFrame_; }));
-    world_.Frames(2);
+    s->InFrame([] { game::LayoutController::ChangeScene("TitleScene"); });
+    ASSERT_TRUE(s->RunUntil([&] { return s->LastSceneFrame("TitleScene") > titleFrame_; }));
+    s->Frames(2);
     ASSERT_TRUE(game::BlackOutController::isBlackOuting);
-    const uint64_t early = Tap("ButtonStart");
-    EXPECT_TRUE(At("se", static_cast<int64_t>(early)).empty());
-    ASSERT_TRUE(world_.RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
-    world_.Frames(30);
-    EXPECT_EQ(engine().sceneName(), "TitleScene");
+    const uint64_t early = s->Tap("ButtonStart");
+    EXPECT_TRUE(s->At("se", early).empty());
+    ASSERT_TRUE(s->RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
+    s->Frames(30);
+    EXPECT_EQ(s->e().sceneName(), "TitleScene");
 
-    const uint64_t tap = Tap("ButtonStart");
-    world_.Frames(20);
-    EXPECT_EQ(LastSceneFrame("MangaScene"), tap + 14);
+    const uint64_t tap = s->Tap("ButtonStart");
+    s->Frames(20);
+    EXPECT_EQ(s->LastSceneFrame("MangaScene"), tap + 14);
 }
 
 TEST_F(TitleScreen, StartNearTheLogoEndKeepsTheAdOffTheNextScreen) {
     BootTitle();
-    game_test::RunUntilNext(world_, titleFrame_ + kLogoFrames - 5);
-    const uint64_t tap = Tap("ButtonStart");
-    world_.Frames(40);
-    EXPECT_TRUE(FullScreenAds(tap, tap + 13).empty());
-    EXPECT_EQ(LastSceneFrame("MangaScene"), tap + 14);
+    s->RunUntilNext(titleFrame_ + kLogoFrames - 5);
+    const uint64_t tap = s->Tap("ButtonStart");
+    s->Frames(40);
+    EXPECT_TRUE(FullScreenAds(*s, tap, tap + 13).empty());
+    EXPECT_EQ(s->LastSceneFrame("MangaScene"), tap + 14);
 }
 
 struct SwitchCase {
@@ -188,7 +200,7 @@ TEST_P(SoundSwitch, ShowsTheStoredStateAndEachTapTurnsItStoresItAndSwapsThePictu
     std::map<std::string, int> prefs;
     if (c.stored >= 0) prefs["Sound_enable"] = c.stored;
     BootTitle(prefs);
-    engine::GameObject& button = Named("ButtonSound");
+    engine::GameObject& button = s->Named("ButtonSound");
     engine::Transform* on = button.transform().Find("SoundOn");
     engine::Transform* off = button.transform().Find("SoundOff");
     ASSERT_NE(on, nullptr);
@@ -199,20 +211,20 @@ TEST_P(SoundSwitch, ShowsTheStoredStateAndEachTapTurnsItStoresItAndSwapsThePictu
     EXPECT_EQ(off->gameObject().activeSelf(), !enabled);
 
     for (int tap = 0; tap < 2; ++tap) {
-        const uint64_t f = Tap("ButtonSound");
+        const uint64_t f = s->Tap("ButtonSound");
         enabled = !enabled;
         EXPECT_EQ(game::Sound::isEnable(), enabled);
         EXPECT_EQ(on->gameObject().activeSelf(), enabled);
         EXPECT_EQ(off->gameObject().activeSelf(), !enabled);
-        const auto pref = At("pref", static_cast<int64_t>(f));
+        const auto pref = s->At("pref", f);
         ASSERT_EQ(pref.size(), 1u);
         EXPECT_EQ(pref[0].members["key"], "Sound_enable");
         EXPECT_EQ(pref[0].members["value"], enabled ? 1 : 0);
-        const auto volume = At("volume", static_cast<int64_t>(f));
+        const auto volume = s->At("volume", f);
         ASSERT_EQ(volume.size(), 1u);
         EXPECT_EQ(volume[0].members["value"], enabled ? 1.0 : 0.0);
         // The switch plays no tap sound of its own.
-        EXPECT_TRUE(At("se", static_cast<int64_t>(f)).empty());
+        EXPECT_TRUE(s->At("se", f).empty());
     }
 }
 
@@ -234,17 +246,17 @@ class Links : public TitleFixture, public ::testing::WithParamInterface<LinkCase
 TEST_P(Links, PlayTheTapSoundAndOpenTheirAddressOnce) {
     const LinkCase c = GetParam();
     BootTitle();
-    const size_t mark = world_.journal().events.size();
-    const uint64_t f = Tap(c.button);
-    const auto urls = game_test::EventsSince(world_.journal(), "url", mark);
+    const size_t mark = s->Mark();
+    const uint64_t f = s->Tap(c.button);
+    const auto urls = s->EventsSince("url", mark);
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0].f, f);
     EXPECT_EQ(urls[0].members["url"], c.url());
     EXPECT_EQ(urls[0].members["url"].get<std::string>().rfind("https://", 0), 0u);
-    const auto se = At("se", static_cast<int64_t>(f));
+    const auto se = s->At("se", f);
     ASSERT_EQ(se.size(), 1u);
     EXPECT_EQ(se[0].members["name"], "pyoko");
-    const auto analytics = game_test::EventsSince(world_.journal(), "analytics", mark);
+    const auto analytics = s->EventsSince("analytics", mark);
     if (c.analytics) {
         ASSERT_EQ(analytics.size(), 1u);
         EXPECT_EQ(analytics[0].members["event"], "OnClickOtherApp");
@@ -252,7 +264,7 @@ TEST_P(Links, PlayTheTapSoundAndOpenTheirAddressOnce) {
     } else {
         EXPECT_TRUE(analytics.empty());
     }
-    EXPECT_EQ(engine().sceneName(), "TitleScene");
+    EXPECT_EQ(s->e().sceneName(), "TitleScene");
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, Links,
@@ -261,18 +273,20 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Links,
                          [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
 
 TEST(TitleSceneFile, IsRefusedWithoutANameItsScreenReads) {
-    title_test::TitleAssets assets;
-    const std::filesystem::path file = assets.dir.path() / "Scenes" / "TitleScene.json";
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string from = "\"name\": \"ButtonPrivacy\"";
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), "\"name\": \"ButtonPolicy\"");
-    game_test::WriteText(file, text);
-    game_test::TestWorld w(game_test::OptionsWithAssets(assets.dir.path()));
+    game_test::ScreenOptions options = game_test::TitleScreens();
+    options.prepare = [](const std::filesystem::path& assets) {
+        const std::filesystem::path file = assets / "Scenes" / "TitleScene.json";
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string from = "\"name\": \"ButtonPrivacy\"";
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), "\"name\": \"ButtonPolicy\"");
+        game_test::WriteText(file, text);
+    };
+    ScreenWorld s(options);
     try {
-        w.engine().LoadSceneNow("TitleScene");
+        s.e().LoadSceneNow("TitleScene");
         FAIL() << "the scene loaded without ButtonPrivacy";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("ButtonPrivacy"), std::string::npos) << e.what();

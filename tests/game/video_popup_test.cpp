@@ -12,18 +12,14 @@
 #include "boot/ObjectController.h"
 #include "popups/MoviePopups.h"
 #include "sound/Sound.h"
-#include "tests/game/HintTestSupport.h"
+#include "tests/game/ScreenWorld.h"
 
 namespace {
 
 using game::AdController;
 using game::NoMovieController;
 using game::ShowMovieController;
-using hint_test::AdCalls;
-using hint_test::Any;
-using hint_test::EffectStarts;
-using hint_test::Tap;
-using hint_test::TextOf;
+using game_test::ScreenWorld;
 
 // A plain screen with a popup holder, for popups opened on their own.
 const std::pair<std::string, std::string> kHolderScene = {
@@ -37,18 +33,18 @@ struct Opened {
 };
 
 // Places the template `path` under the holder in one frame.
-Opened Open(hint_test::World& world, const std::string& path) {
+Opened Open(ScreenWorld& world, const std::string& path) {
     Opened o;
-    o.placed = game_test::InFrame(*world.w, [&] {
-        o.popup = world.e().Instantiate(path, Any(world.e(), "Popup"));
+    o.placed = world.InFrame([&] {
+        o.popup = world.e().Instantiate(path, world.Obj("Popup"));
     });
     return o;
 }
 
-std::unique_ptr<hint_test::World> HolderWorld(const std::string& language) {
-    auto w = std::make_unique<hint_test::World>(language, std::vector{kHolderScene});
+std::unique_ptr<ScreenWorld> HolderWorld(const std::string& language) {
+    auto w = std::make_unique<ScreenWorld>(game_test::HintScreens(language, {kHolderScene}));
     w->e().LoadSceneNow("PopupHolder");
-    w->w->Frames(1);
+    w->Frames(1);
     return w;
 }
 
@@ -66,12 +62,12 @@ class PopupText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(PopupText, IsSetOneFrameAfterPlacingInThePlayersLanguage) {
     const TextCase c = GetParam();
     const auto held = HolderWorld(c.language);
-    hint_test::World& world = *held;
+    ScreenWorld& world = *held;
     const Opened o = Open(world, c.path);
     ASSERT_NE(o.popup, nullptr);
-    EXPECT_EQ(TextOf(world.e(), "Text"), "") << "set in the frame of the placing";
-    world.w->Frames(1);
-    EXPECT_EQ(TextOf(world.e(), "Text"), c.text);
+    EXPECT_EQ(world.TextOfObj("Text"), "") << "set in the frame of the placing";
+    world.Frames(1);
+    EXPECT_EQ(world.TextOfObj("Text"), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,11 +88,11 @@ TEST(PopupTextJapanese, KeepsItsLineBreaks) {
 
 TEST(PopupRegistry, KeepsTheLastActivatedPopupsObjectsAfterItCloses) {
     const auto held = HolderWorld("Japanese");
-    hint_test::World& world = *held;
+    ScreenWorld& world = *held;
     Open(world, "Prefabs/Popup/Popup_ShowMovie");
-    world.w->Frames(1);
+    world.Frames(1);
     const Opened second = Open(world, "Prefabs/Popup/Popup_ShowMovie");
-    world.w->Frames(1);
+    world.Frames(1);
     engine::GameObject* show = game::Lookup(*ShowMovieController::popupGO, "ButtonShow");
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(show->parent()->parent(), second.popup);
@@ -108,22 +104,22 @@ TEST(PopupRegistry, KeepsTheLastActivatedPopupsObjectsAfterItCloses) {
 
 TEST(ShowButton, SilencesTheGameAndAsksForOneVideoThenIsGone) {
     const auto held = HolderWorld("Japanese");
-    hint_test::World& world = *held;
-    game_test::InFrame(*world.w, [] { game::Sound::PlayBGM("game", 1.0f); });
+    ScreenWorld& world = *held;
+    world.InFrame([] { game::Sound::PlayBGM("game", 1.0f); });
     Open(world, "Prefabs/Popup/Popup_ShowMovie");
-    world.w->Frames(1);
-    const size_t mark = world.mark();
+    world.Frames(1);
+    const size_t mark = world.Mark();
     // Two taps reach the button in one frame: only the first acts.
-    const uint64_t f = Tap(world, "ButtonShow", 2);
-    EXPECT_EQ(EffectStarts(world.j(), mark), std::vector<std::string>{"pyoko"});
+    const uint64_t f = world.Tap("ButtonShow", 2);
+    EXPECT_EQ(world.Names("se", mark), std::vector<std::string>{"pyoko"});
     std::vector<std::string> stops;
-    for (const auto& e : game_test::EventsSince(world.j(), "sound-stop", mark)) {
+    for (const auto& e : world.EventsSince("sound-stop", mark)) {
         if (e.f == f) stops.push_back(e.members["kind"].get<std::string>() + ":" + e.members["name"].get<std::string>());
     }
     EXPECT_NE(std::find(stops.begin(), stops.end(), "se:pyoko"), stops.end());
     EXPECT_NE(std::find(stops.begin(), stops.end(), "bgm:game"), stops.end());
-    const auto ads = AdCalls(world.j(), mark);
-    EXPECT_EQ(hint_test::Count(ads, "showRewardedVideo"), 1);
+    const auto ads = world.AdCalls(mark);
+    EXPECT_EQ(game_test::Count(ads, "showRewardedVideo"), 1);
     EXPECT_EQ(game_test::CountObjects(world.e(), "Popup_ShowMovie"), 0);
     EXPECT_EQ(world.e().Find("ButtonShow"), nullptr);
 }
@@ -139,18 +135,18 @@ class CloseButton : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(CloseButton, PlaysPyokoAndRemovesOnlyThePopup) {
     const CloseCase c = GetParam();
     const auto held = HolderWorld("English");
-    hint_test::World& world = *held;
-    game_test::InFrame(*world.w, [] { game::Sound::PlayBGM("game", 1.0f); });
+    ScreenWorld& world = *held;
+    world.InFrame([] { game::Sound::PlayBGM("game", 1.0f); });
     Open(world, c.path);
-    world.w->Frames(1);
-    const size_t mark = world.mark();
-    Tap(world, "ButtonClose");
-    EXPECT_EQ(EffectStarts(world.j(), mark), std::vector<std::string>{"pyoko"});
-    EXPECT_TRUE(game_test::EventsSince(world.j(), "sound-stop", mark).empty());
-    EXPECT_TRUE(AdCalls(world.j(), mark).empty());
+    world.Frames(1);
+    const size_t mark = world.Mark();
+    world.Tap("ButtonClose");
+    EXPECT_EQ(world.Names("se", mark), std::vector<std::string>{"pyoko"});
+    EXPECT_TRUE(world.EventsSince("sound-stop", mark).empty());
+    EXPECT_TRUE(world.AdCalls(mark).empty());
     EXPECT_FALSE(AdController::watchMovie);
     EXPECT_EQ(game_test::CountObjects(world.e(), c.root), 0);
-    EXPECT_NE(Any(world.e(), "Popup"), nullptr);
+    EXPECT_NE(world.Obj("Popup"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Popups, CloseButton,
