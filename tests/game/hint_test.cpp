@@ -199,7 +199,9 @@ TEST_P(HintReward, OpensTheHintForGoodOnTheNextFrame) {
     const auto opened = std::find_if(prefs.begin(), prefs.end(), [&](const auto& e) { return e.members["key"] == key; });
     ASSERT_NE(opened, prefs.end());
     EXPECT_EQ(opened->members["value"], 1);
-    if (c.via == Reward::Event) EXPECT_EQ(opened->f, rewarded);
+    if (c.via == Reward::Event) {
+        EXPECT_EQ(opened->f, rewarded);
+    }
     const uint64_t f = opened->f;
     world.Frames(1);
 
@@ -338,12 +340,16 @@ TEST_P(HintPicture, ShowsThePictureOnlyForAPictureHintWithItsSprite) {
     Enter();
     world.Tap("ButtonHintFirst");
     EXPECT_EQ(world.ActiveSelf("ImageFirst"), c.shown);
-    if (c.shown) EXPECT_EQ(world.SpriteOfObj("ImageFirst"), HintManager::HintImageName(c.stage, 1));
+    if (c.shown) {
+        EXPECT_EQ(world.SpriteOfObj("ImageFirst"), HintManager::HintImageName(c.stage, 1));
+    }
     EXPECT_EQ(world.TextOfObj("TextFirst"), kHint1);
     world.Tap("ButtonMenuFirst");
     world.Tap("ButtonHintSecond");
     EXPECT_EQ(world.ActiveSelf("ImageSecond"), c.shown);
-    if (c.shown) EXPECT_EQ(world.SpriteOfObj("ImageSecond"), HintManager::HintImageName(c.stage, 2));
+    if (c.shown) {
+        EXPECT_EQ(world.SpriteOfObj("ImageSecond"), HintManager::HintImageName(c.stage, 2));
+    }
     EXPECT_EQ(world.TextOfObj("TextSecond"), kHint2);
 }
 

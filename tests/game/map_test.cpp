@@ -158,7 +158,9 @@ TEST(MapScroll, PositionByTheFivesOfTheStageAndNoneBeyondTheLast) {
     for (const Case& c : cases) {
         const std::optional<float> got = game::ScrollController::PositionFor(c.stage);
         ASSERT_EQ(got.has_value(), c.position.has_value()) << c.stage;
-        if (got) EXPECT_FLOAT_EQ(*got, *c.position) << c.stage;
+        if (got) {
+            EXPECT_FLOAT_EQ(*got, *c.position) << c.stage;
+        }
     }
     ScreenWorld m{MapScreens()};
     m.Enter("MapScene");
