@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
+#include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -26,24 +26,7 @@ using testing_support::TestWorld;
 constexpr int kW = 540;
 constexpr int kH = 960;
 
-// A software renderer on a picture of its own.
-struct Target {
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* soft = nullptr;
-    std::unique_ptr<engine::Renderer> renderer;
-
-    explicit Target(engine::Fonts& fonts) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
-        soft = SDL_CreateSoftwareRenderer(surface);
-        renderer = std::make_unique<engine::Renderer>(soft, fonts);
-    }
-    ~Target() {
-        renderer.reset();
-        SDL_DestroyRenderer(soft);
-        SDL_FreeSurface(surface);
-    }
-    const uint32_t* Pixels() const { return static_cast<const uint32_t*>(surface->pixels); }
-};
+using Target = testing_support::SoftwareTarget;
 
 long long Area(std::span<const SDL_Rect> rects) {
     long long a = 0;
@@ -64,8 +47,8 @@ protected:
     void Start(const std::string& scene = "") {
         world_ = std::make_unique<TestWorld>(Options(scene));
         world_->Boot();
-        parts_ = std::make_unique<Target>(fonts_);
-        whole_ = std::make_unique<Target>(fonts_);
+        parts_ = std::make_unique<Target>(fonts_, kW, kH);
+        whole_ = std::make_unique<Target>(fonts_, kW, kH);
     }
 
     // Draws the current frame with both renderers and compares the pictures.
@@ -97,7 +80,7 @@ protected:
     void ExpectSame() {
         const uint32_t* a = parts_->Pixels();
         const uint32_t* b = whole_->Pixels();
-        if (std::memcmp(a, b, static_cast<size_t>(kW) * kH * 4) == 0) return;
+        if (parts_->SamePicture(*whole_)) return;
         int differing = 0;
         int first = -1;
         for (int i = 0; i < kW * kH; ++i) {

@@ -150,29 +150,8 @@ TEST_F(RoomTest, GameOverHooksRunAtTheirMomentsFrameExact) {
     EXPECT_EQ(s.Names("se", from), Strings{"stupid"});
 }
 
-struct RunResult {
-    int status = -1;
-    std::string err;
-    std::vector<nlohmann::json> journal;
-};
-
-RunResult RunScript(const std::string& script) {
-    TempDir dir;
-    app::Options o = TestWorld::DefaultOptions();
-    const fs::path scriptFile = dir.path() / "s.txt";
-    std::ofstream(scriptFile) << script;
-    o.script = scriptFile.string();
-    o.journal = (dir.path() / "j.jsonl").string();
-    o.dataDir = dir.path() / "data";
-    std::ostringstream err;
-    RunResult r;
-    r.status = app::RunHeadless(o, err);
-    r.err = err.str();
-    std::ifstream in(o.journal);
-    std::string line;
-    while (std::getline(in, line)) r.journal.push_back(nlohmann::json::parse(line));
-    return r;
-}
+using testing_support::RunResult;
+using testing_support::RunScript;
 
 // Names of the scenes loaded after the title.
 std::vector<std::string> ScenesAfterTitle(const RunResult& r) {

@@ -7,7 +7,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
+#include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -31,29 +31,14 @@ constexpr int kH = 480;
 // always are.
 constexpr uint64_t kUnchangedCheckEvery = 8;
 
-struct Target {
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* soft = nullptr;
-    std::unique_ptr<engine::Renderer> renderer;
-    app::AdOverlay ads;
+using testing_support::SoftwareTarget;
 
-    explicit Target(engine::Fonts& fonts) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
-        soft = SDL_CreateSoftwareRenderer(surface);
-        renderer = std::make_unique<engine::Renderer>(soft, fonts);
-    }
-    ~Target() {
-        renderer.reset();
-        SDL_DestroyRenderer(soft);
-        SDL_FreeSurface(surface);
-    }
-    // Records the frame with the advertisements over it.
-    void Record(app::Session& session) {
-        const SDL_Rect viewport{0, 0, kW, kH};
-        renderer->Draw(session.engine(), viewport);
-        ads.Draw(*renderer, session.ads().Screen(), viewport);
-    }
-};
+// Records the frame with the advertisements over it, as the window does.
+void Record(SoftwareTarget& t, app::AdOverlay& ads, app::Session& session) {
+    const SDL_Rect viewport{0, 0, kW, kH};
+    t.renderer->Draw(session.engine(), viewport);
+    ads.Draw(*t.renderer, session.ads().Screen(), viewport);
+}
 
 TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
     testing_support::TempDir dir;
@@ -68,8 +53,10 @@ TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
 
     app::Session session(o, nullptr);
     engine::Fonts fonts;
-    Target parts(fonts);
-    Target whole(fonts);
+    SoftwareTarget parts(fonts, kW, kH);
+    SoftwareTarget whole(fonts, kW, kH);
+    app::AdOverlay partsAds;
+    app::AdOverlay wholeAds;
     uint64_t frames = 0;
     uint64_t inParts = 0;
     uint64_t unchanged = 0;
@@ -86,7 +73,7 @@ TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
             parts.renderer->Invalidate();
             return;
         }
-        parts.Record(session);
+        Record(parts, partsAds, session);
         long long area = 0;
         for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
         SDL_RenderPresent(parts.soft);
@@ -94,12 +81,12 @@ TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
         inParts += partial ? 1 : 0;
         unchanged += area == 0 ? 1 : 0;
         if (!partial && !(area == 0 && frames % kUnchangedCheckEvery == 0)) return;
-        whole.Record(session);
+        Record(whole, wholeAds, session);
         whole.renderer->Invalidate();
         whole.renderer->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(whole.soft);
         ++compared;
-        if (std::memcmp(parts.surface->pixels, whole.surface->pixels, static_cast<size_t>(kW) * kH * 4) != 0) {
+        if (!parts.SamePicture(whole)) {
             firstFault = "frame " + std::to_string(session.engine().frame()) + " of " + session.engine().sceneName() +
                          (partial ? " (drawn in parts)" : " (drawn as unchanged)");
         }

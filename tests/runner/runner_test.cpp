@@ -13,28 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string err;
-    std::vector<nlohmann::json> journal;
-};
-
-RunResult RunScript(const std::string& script, app::Options o = testing_support::TestWorld::DefaultOptions()) {
-    testing_support::TempDir dir;
-    const fs::path scriptFile = dir.path() / "s.txt";
-    std::ofstream(scriptFile) << script;
-    o.script = scriptFile.string();
-    o.journal = (dir.path() / "j.jsonl").string();
-    if (o.dataDir.empty()) o.dataDir = dir.path() / "data";
-    std::ostringstream err;
-    RunResult r;
-    r.status = app::RunHeadless(o, err);
-    r.err = err.str();
-    std::ifstream in(o.journal);
-    std::string line;
-    while (std::getline(in, line)) r.journal.push_back(nlohmann::json::parse(line));
-    return r;
-}
+using testing_support::RunResult;
+using testing_support::RunScript;
 
 TEST(ScriptSyntax, SplitsQuotedArgumentsWithEscapes) {
     struct Case {

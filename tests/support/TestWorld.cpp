@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <random>
+#include <sstream>
+
+#include "app/Headless.h"
 
 namespace testing_support {
 
@@ -53,6 +57,23 @@ TestWorld::~TestWorld() { session_.reset(); }
 
 void TestWorld::Frames(int n) {
     for (int i = 0; i < n; ++i) engine().RunFrame();
+}
+
+RunResult RunScript(const std::string& script, app::Options o) {
+    TempDir dir;
+    const std::filesystem::path scriptFile = dir.path() / "s.txt";
+    std::ofstream(scriptFile) << script;
+    o.script = scriptFile.string();
+    o.journal = (dir.path() / "j.jsonl").string();
+    if (o.dataDir.empty()) o.dataDir = dir.path() / "data";
+    std::ostringstream err;
+    RunResult r;
+    r.status = app::RunHeadless(o, err);
+    r.err = err.str();
+    std::ifstream in(o.journal);
+    std::string line;
+    while (std::getline(in, line)) r.journal.push_back(nlohmann::json::parse(line));
+    return r;
 }
 
 }  // namespace testing_support

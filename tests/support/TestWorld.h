@@ -70,4 +70,16 @@ private:
     std::unique_ptr<app::Session> session_;
 };
 
+// What a headless run of a script left: its exit code, what it said on
+// standard error and its journal, one event a line.
+struct RunResult {
+    int status = -1;
+    std::string err;
+    std::vector<nlohmann::json> journal;
+};
+
+// Runs `script` through the headless runner with `options` (in a folder of
+// its own; a fresh data folder unless the options name one).
+RunResult RunScript(const std::string& script, app::Options options = TestWorld::DefaultOptions());
+
 }  // namespace testing_support
