@@ -78,6 +78,7 @@ Renderer::~Renderer() {
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     }
     for (Scaled& s : scaled_) DropScaled(s);
+    if (base_.texture != nullptr) SDL_DestroyTexture(base_.texture);
     if (white_ != nullptr) SDL_DestroyTexture(white_);
 }
 
@@ -204,10 +205,22 @@ void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_F
     current_.push_back(c);
 }
 
+namespace {
+size_t CommonPrefix(const std::vector<DrawCommand>& a, const std::vector<DrawCommand>& b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+}  // namespace
+
 std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
     const bool fresh = !valid_;
     damage_.Clear();
     CompareFrames(last_, current_, viewport_, damage_);
+    // The kept picture under the last few commands holds while every command
+    // before them stays as it was.
+    const size_t common = CommonPrefix(last_, current_);
+    if (fresh || common < base_.count) base_.valid = false;
     const bool changed = fresh || !damage_.empty();
     if (changed) {
         // Mostly new: one whole drawing costs less than many parts.
@@ -218,10 +231,18 @@ std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
             SDL_RenderSetClipRect(renderer_, nullptr);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
-            Replay(viewport_);
+            // Only the last few commands changed (a fade over a still
+            // screen): on the processor, the picture under them is copied.
+            const bool overBase = software_ && mode == Repaint::Changed && !fresh && common > 0 &&
+                                  current_.size() - common <= kBaseSuffix;
+            if (overBase) {
+                DrawOverBase(common);
+            } else {
+                Replay(viewport_, 0, current_.size());
+            }
             damage_.SetWhole(target_);
         } else {
-            for (const SDL_Rect& r : damage_.rects()) Replay(r);
+            for (const SDL_Rect& r : damage_.rects()) Replay(r, 0, current_.size());
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
     }
@@ -234,13 +255,50 @@ std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
     return damage_.rects();
 }
 
-void Renderer::Replay(SDL_Rect area) {
+void Renderer::DrawOverBase(size_t count) {
+    if (base_.valid && base_.count == count) {
+        SDL_RenderSetClipRect(renderer_, &viewport_);
+        SDL_RenderCopy(renderer_, base_.texture, nullptr, &viewport_);
+        ++drawnOverBase_;
+    } else {
+        Replay(viewport_, 0, count);
+        KeepBase(count);
+    }
+    Replay(viewport_, count, current_.size(), false);
+}
+
+void Renderer::KeepBase(size_t count) {
+    base_.valid = false;
+    const int w = viewport_.w;
+    const int h = viewport_.h;
+    if (base_.texture == nullptr || base_.w != w || base_.h != h) {
+        if (base_.texture != nullptr) SDL_DestroyTexture(base_.texture);
+        base_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        base_.w = w;
+        base_.h = h;
+        if (base_.texture == nullptr) return;
+        // Copied as it is: every pixel replaced, nothing blended.
+        SDL_SetTextureBlendMode(base_.texture, SDL_BLENDMODE_NONE);
+        base_.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    }
+    // Read back in a 32-bit format of all four channels and written back
+    // from it, a picture's pixels come back unchanged.
+    if (SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_ARGB8888, base_.pixels.data(), w * 4) != 0) return;
+    if (SDL_UpdateTexture(base_.texture, nullptr, base_.pixels.data(), w * 4) != 0) return;
+    base_.count = count;
+    base_.valid = true;
+}
+
+void Renderer::Replay(SDL_Rect area, size_t first, size_t end, bool background) {
     SDL_Rect a{};
     if (SDL_IntersectRect(&area, &viewport_, &a) == SDL_FALSE) return;
     SDL_RenderSetClipRect(renderer_, &a);
-    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-    SDL_RenderFillRect(renderer_, &a);
-    for (const DrawCommand& c : current_) {
+    if (background) {
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        SDL_RenderFillRect(renderer_, &a);
+    }
+    for (size_t i = first; i < end && i < current_.size(); ++i) {
+        const DrawCommand& c = current_[i];
         SDL_Rect clip{};
         if (SDL_HasIntersection(&c.bounds, &a) == SDL_FALSE) continue;
         if (SDL_IntersectRect(&c.clip, &a, &clip) == SDL_FALSE) continue;
@@ -346,15 +404,44 @@ float Renderer::CanvasScale(const GameObject& o) const {
 
 SDL_Texture* Renderer::SheetTexture(const SpriteSheet& sheet) {
     if (auto it = sheets_.find(&sheet); it != sheets_.end()) return it->second;
-    SDL_Texture* t = IMG_LoadTexture(renderer_, sheet.image.c_str());
+    SDL_Surface* picture = IMG_Load(sheet.image.c_str());
+    SDL_Texture* t = picture != nullptr ? SDL_CreateTextureFromSurface(renderer_, picture) : nullptr;
     if (t == nullptr) {
         SDL_Log("cannot load the sprite sheet image %s: %s", sheet.image.c_str(), IMG_GetError());
     } else {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        FindSolidSprites(sheet, *picture);
     }
+    if (picture != nullptr) SDL_FreeSurface(picture);
     sheets_[&sheet] = t;
     return t;
+}
+
+void Renderer::FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& picture) {
+    // Small sprites of one opaque colour (the fader's sheet, plain panels):
+    // drawn as filled rectangles, a full-screen fade costs a fill instead of
+    // a stretched, blended copy.
+    constexpr int kLargestChecked = 64 * 64;
+    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(&picture)) return;
+    for (const auto& sprite : sheet.sprites) {
+        const Sprite& sp = *sprite;
+        if (sp.w <= 0 || sp.h <= 0 || sp.w * sp.h > kLargestChecked || sp.x < 0 || sp.y < 0 ||
+            sp.x + sp.w > picture.w || sp.y + sp.h > picture.h) {
+            continue;
+        }
+        const auto* rows = static_cast<const uint8_t*>(picture.pixels);
+        const auto* first = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y) * picture.pitch) + sp.x;
+        const uint32_t colour = *first;
+        bool same = true;
+        for (int y = 0; y < sp.h && same; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y + y) * picture.pitch) + sp.x;
+            for (int x = 0; x < sp.w && same; ++x) same = row[x] == colour;
+        }
+        SDL_Color c{};
+        SDL_GetRGBA(colour, picture.format, &c.r, &c.g, &c.b, &c.a);
+        if (same && c.a == 255) solid_[&sp] = c;
+    }
 }
 
 void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
@@ -384,9 +471,17 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
     const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
-    const SDL_Color tint{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
-    // Without a picture and upright: a plain filled rectangle, which costs
-    // less than a tinted white texture stretched over it.
+    SDL_Color tint{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    // Upright without a picture, or with one of a single colour: a plain
+    // filled rectangle, which costs less than a texture stretched over it.
+    if (rotation == 0.0f && sprite != nullptr && tex != white_) {
+        if (auto it = solid_.find(sprite); it != solid_.end()) {
+            const SDL_Color& p = it->second;
+            tint = {static_cast<Uint8>(tint.r * p.r / 255), static_cast<Uint8>(tint.g * p.g / 255),
+                    static_cast<Uint8>(tint.b * p.b / 255), tint.a};
+            tex = white_;
+        }
+    }
     if (tex == white_ && rotation == 0.0f) {
         Record(nullptr, 0, {}, dst, 0.0, tint);
         return;

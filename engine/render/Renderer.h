@@ -89,6 +89,9 @@ public:
     // The target lost the last picture (a window exposed or resized): the
     // next Finish draws it whole.
     void Invalidate() { valid_ = false; }
+    // Whole drawings made by copying the kept picture under their last few
+    // commands (for tests and tools).
+    uint64_t drawnOverBase() const { return drawnOverBase_; }
     // The commands of the frame recorded last (for tests and tools).
     std::span<const DrawCommand> commands() const { return recording_ ? current_ : last_; }
     // Screen rectangle (origin top-left, viewport space) of the focused field's
@@ -139,6 +142,17 @@ private:
     // table, so that drawing allocates nothing on the C++ heap.
     static constexpr int kMaxScaled = 48;
     static constexpr size_t kScaledBudget = size_t{64} << 20;
+    // The picture of the viewport under the last few commands of a frame.
+    struct Base {
+        SDL_Texture* texture = nullptr;
+        int w = 0;
+        int h = 0;
+        size_t count = 0;
+        bool valid = false;
+        std::vector<uint32_t> pixels;
+    };
+    // At most this many commands drawn over the kept picture.
+    static constexpr size_t kBaseSuffix = 8;
 
     void Collect(const GameObject& o, int& walk, SDL_Rect clip);
     void DrawImage(const Image& image);
@@ -148,13 +162,20 @@ private:
     void DrawField(const InputField& field, const Composition* composition);
     void DrawSpriteRenderer(const SpriteRenderer& sr);
     SDL_Texture* SheetTexture(const SpriteSheet& sheet);
+    void FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& picture);
     TextEntry* TextTexture(const void* key, const std::string& text, int pixelSize, int wrap, bool bold,
                            const std::string& align);
     SDL_Rect ToTarget(Rect screen) const;
     float CanvasScale(const GameObject& o) const;
     void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color,
                 SDL_RendererFlip flip = SDL_FLIP_NONE);
-    void Replay(SDL_Rect area);
+    // Draws the commands [first, end) where they touch `area`, over a white
+    // ground unless `background` is false.
+    void Replay(SDL_Rect area, size_t first, size_t end, bool background = true);
+    // A whole drawing whose first `count` commands are those of the kept
+    // picture under them; keeps that picture when it is not kept yet.
+    void DrawOverBase(size_t count);
+    void KeepBase(size_t count);
     void Execute(const DrawCommand& c, SDL_Rect clip);
     SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Rect dst);
     void DropScaled(Scaled& s);
@@ -175,10 +196,14 @@ private:
     std::vector<DrawCommand> current_;
     std::vector<DrawCommand> last_;
     Damage damage_;
+    Base base_;
+    uint64_t drawnOverBase_ = 0;
     std::array<Scaled, kMaxScaled> scaled_{};
     size_t scaledBytes_ = 0;
     uint64_t serials_ = 0;
     std::unordered_map<const SpriteSheet*, SDL_Texture*> sheets_;
+    // Sprites of one opaque colour, drawn as fills of it.
+    std::unordered_map<const Sprite*, SDL_Color> solid_;
     std::unordered_map<const void*, TextEntry> texts_;
     SDL_Texture* white_ = nullptr;
     SDL_Rect focusRect_{};

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "boot/BlackOutController.h"
+#include "boot/LayoutController.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
@@ -173,6 +175,25 @@ TEST_F(RepaintTest, ScrollingTypingAndTheCaretRepaintInPartsAsTheyWouldWhole) {
     unchanged_ = 0;
     Frames(90);
     EXPECT_GT(unchanged_, 80);
+}
+
+TEST_F(RepaintTest, AFadeOverAStillScreenCopiesThePictureUnderItAsItWouldDrawIt) {
+    // The fader is made at boot: booted to the title, then on to the still
+    // gallery.
+    Start();
+    ASSERT_TRUE(world_->RunUntil([&] { return world_->engine().sceneName() == "TitleScene"; }, 1200));
+    world_->engine().LoadScene("gallery");
+    Frames(3);
+    ASSERT_EQ(world_->engine().sceneName(), "gallery");
+    // The fader darkens the still gallery, the title comes and lightens.
+    game::LayoutController::ChangeScene("TitleScene");
+    ASSERT_TRUE(world_->RunUntil(
+        [&] {
+            Draw();
+            return HasFailure() || (world_->engine().sceneName() == "TitleScene" && !game::BlackOutController::isBlackOuting);
+        },
+        600));
+    EXPECT_GT(parts_->renderer->drawnOverBase(), 5u) << "the fade over the gallery copied nothing";
 }
 
 TEST_F(RepaintTest, AnUnchangedFrameDrawsNothingAndALostPictureIsDrawnWhole) {
