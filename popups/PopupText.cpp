@@ -1,13 +1,8 @@
 #include "popups/PopupText.h"
 
-#include "boot/Initializer.h"
 #include "engine/ui/Ui.h"
 
 namespace game {
-
-const std::string& ChooseByLanguage(const std::string& japanese, const std::string& english) {
-    return Initializer::language == "Japanese" ? japanese : english;
-}
 
 void SetPopupText(const ObjectDictionary& dict, const std::string& name, const std::string& text) {
     engine::GameObject* o = Lookup(dict, name);

@@ -2,34 +2,13 @@
 
 #include "data/UserData.h"
 #include "engine/core/Engine.h"
-#include "popups/PopupText.h"
 
 namespace game {
-
-namespace {
-const std::string kPage1Ja = "絵をよく見て\n謎の答えを考えよう！\n答えを入力して\n「こたえる」を押してね";
-const std::string kPage1En = "Look closely at the picture\nand solve the riddle!\nType your answer\nand press Answer.";
-const std::string kPage2Ja = "わからない時は\nヒントを見よう！\n動画を見ると\nヒントが開くよ";
-const std::string kPage2En = "Stuck?\nOpen a hint!\nWatch a short video\nto unlock it.";
-const std::string kTitle1Ja = "あそびかた 1/2";
-const std::string kTitle1En = "How to play 1/2";
-const std::string kTitle2Ja = "あそびかた 2/2";
-const std::string kTitle2En = "How to play 2/2";
-const std::string kTapJa = "タップで次へ";
-const std::string kTapEn = "Tap to continue";
-const std::string kCloseJa = "タップでとじる";
-const std::string kCloseEn = "Tap to close";
-}  // namespace
 
 engine::Task Tutorial1Controller::OnActiveLayout() {
     ObjectController::GetAllGameObject(gameObject());
     popupGO = ObjectController::ObjectGO;
-    SetPopupText(*popupGO, "TutorialTitle1", ChooseByLanguage(kTitle1Ja, kTitle1En));
-    SetPopupText(*popupGO, "TutorialTitle2", ChooseByLanguage(kTitle2Ja, kTitle2En));
-    SetPopupText(*popupGO, "TutorialText1", ChooseByLanguage(kPage1Ja, kPage1En));
-    SetPopupText(*popupGO, "TutorialText2", ChooseByLanguage(kPage2Ja, kPage2En));
-    SetPopupText(*popupGO, "TapText1", ChooseByLanguage(kTapJa, kTapEn));
-    SetPopupText(*popupGO, "TapText2", ChooseByLanguage(kCloseJa, kCloseEn));
+    // The pages keep the texts of the template, on every device.
     activated_ = true;
     co_await engine::WaitFrame{};
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,45 +119,52 @@ TEST(RetryPopup, NoPlaysTheTapSoundAndOnlyCloses) {
     EXPECT_EQ(game::UserData::nowStage, 12);
 }
 
-struct LanguageTexts {
-    const char* language = "";
-    const char* message = "";
-    const char* yes = "";
-    const char* no = "";
-    const char* page1Title = "";
-    const char* tap = "";
-};
-
-class PopupLanguage : public ::testing::TestWithParam<LanguageTexts> {};
-
-TEST_P(PopupLanguage, JapaneseOnlyOnAJapaneseDevice) {
-    const LanguageTexts t = GetParam();
-    ScreenWorld m(MapScreens(t.language));
-    EnterMapAt12(m);
-    m.Tap("Stage3");
-    m.Frames(1);
-    EXPECT_EQ(m.TextOf("StageNumber"), "12/50");
-    EXPECT_EQ(game::Lookup(*game::RetryController::popupGO, "StageNumber")->GetComponent<engine::Text>()->text, "謎3");
-    EXPECT_EQ(m.TextOf("Message"), t.message);
-    EXPECT_EQ(m.TextOf("LabelYes"), t.yes);
-    EXPECT_EQ(m.TextOf("LabelNo"), t.no);
-    m.Tap("ButtonNo");
-
-    m.e().Instantiate("Prefabs/Popup/Popup_Tutorial1", &Holder(m));
-    m.Frames(2);
-    EXPECT_EQ(m.TextOf("TutorialTitle1"), t.page1Title);
-    EXPECT_EQ(m.TextOf("TapText1"), t.tap);
+// Every text of a popup by object name.
+std::map<std::string, std::string> TextsOf(engine::GameObject& popup) {
+    std::map<std::string, std::string> texts;
+    std::vector<engine::GameObject*> open{&popup};
+    while (!open.empty()) {
+        engine::GameObject* o = open.back();
+        open.pop_back();
+        if (const auto* t = o->GetComponent<engine::Text>()) texts[o->name()] = t->text;
+        for (const auto& child : o->children()) open.push_back(child.get());
+    }
+    return texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, PopupLanguage,
-    ::testing::Values(
-        LanguageTexts{"Japanese", "この謎に\nもう一度挑戦しますか？", "はい", "いいえ", "あそびかた 1/2", "タップで次へ"},
-        LanguageTexts{"English", "Play this riddle\nonce more?", "Yes", "No", "How to play 1/2", "Tap to continue"},
-        LanguageTexts{"French", "Play this riddle\nonce more?", "Yes", "No", "How to play 1/2", "Tap to continue"},
-        LanguageTexts{"ChineseSimplified", "Play this riddle\nonce more?", "Yes", "No", "How to play 1/2",
-                      "Tap to continue"}),
-    [](const ::testing::TestParamInfo<LanguageTexts>& i) { return std::string(i.param.language); });
+class PopupLanguage : public ::testing::TestWithParam<const char*> {};
+
+// The retry popup sets only its stage name and the tutorial no text: on any
+// device both keep the Japanese of their templates.
+TEST_P(PopupLanguage, RetryAndTutorialKeepTheirJapaneseOnEveryDevice) {
+    ScreenWorld m(MapScreens(GetParam()));
+    EnterMapAt12(m);
+    m.Tap("Stage3");
+    ASSERT_EQ(Holder(m).children().size(), 1u);
+    engine::GameObject& retry = *Holder(m).children()[0];
+    std::map<std::string, std::string> expected = TextsOf(retry);
+    m.Frames(1);
+    expected["StageNumber"] = "謎3";
+    EXPECT_EQ(TextsOf(retry), expected);
+    EXPECT_EQ(expected["Message"], "この謎に\nもう一度挑戦しますか？");
+    EXPECT_EQ(expected["LabelYes"], "はい");
+    EXPECT_EQ(expected["LabelNo"], "いいえ");
+    m.Tap("ButtonNo");
+
+    engine::GameObject* tutorial = m.e().Instantiate("Prefabs/Popup/Popup_Tutorial1", &Holder(m));
+    ASSERT_NE(tutorial, nullptr);
+    expected = TextsOf(*tutorial);
+    m.Frames(2);
+    EXPECT_EQ(TextsOf(*tutorial), expected);
+    EXPECT_EQ(expected["TutorialTitle1"], "あそびかた 1/2");
+    EXPECT_EQ(expected["TapText1"], "タップで次へ");
+    EXPECT_EQ(expected["TapText2"], "タップでとじる");
+    EXPECT_EQ(expected["TutorialText1"], "絵をよく見て\n謎の答えを考えよう！\n答えを入力して\n「こたえる」を押してね");
+    EXPECT_EQ(expected["TutorialText2"], "わからない時は\nヒントを見よう！\n動画を見ると\nヒントが開くよ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PopupLanguage, ::testing::Values("Japanese", "English", "French", "ChineseSimplified"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // ------------------------------------------------------------ tutorial popup
 
