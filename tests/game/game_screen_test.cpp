@@ -327,6 +327,26 @@ TEST(RiddleScreenTutorial, MissingPopupTemplateLocksNothing) {
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
 }
 
+// On the build's own assets: every sheet the screen loads is there, each
+// with pictures in it, and the load logs no missing sheet.
+TEST(RiddleScreenSheets, EverySheetItLoadsIsShipped) {
+    ScreenWorld s(game_test::PlayScreens());
+    s.Boot();
+    for (const int stage : {1, 31}) {
+        UserData::nowStage = stage;
+        const size_t mark = s.Enter("GameScene");
+        for (const auto& e : s.EventsSince("log", mark)) {
+            const std::string text = e.members.value("text", "");
+            EXPECT_EQ(text.find("no sprite sheet"), std::string::npos) << "stage " << stage << ": " << text;
+        }
+        for (const auto* atlas : {&GameManager::atlasSprite1, &GameManager::atlasSprite2, &GameManager::iconAtlasSprite,
+                                  &GameManager::uiAtlasSprite}) {
+            ASSERT_TRUE(atlas->has_value());
+            EXPECT_GT((*atlas)->size(), 0u) << "stage " << stage;
+        }
+    }
+}
+
 // ------------------------------------------------------------ answer check
 
 struct AnswerCase {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,16 @@ Scenes ExpectedScenes() {
 }
 
 long Count(const Scenes& s, const std::string& name) { return std::count(s.begin(), s.end(), name); }
+
+// Every sheet and sound a screen of the road asks for is in the build.
+TEST_F(WholeRoad, NoScreenMissesASheetOrASound) {
+    std::set<std::string> missing;
+    for (const json& e : Of("log")) {
+        const std::string text = e.value("text", "");
+        if (text.rfind("Resources: no ", 0) == 0) missing.insert(text);
+    }
+    EXPECT_EQ(missing, std::set<std::string>{});
+}
 
 TEST_F(WholeRoad, ScenesFollowTheFlow) {
     Scenes got;
