@@ -8,7 +8,6 @@ namespace app {
 void Typing::Follow(engine::InputField* field) {
     if (field == field_) return;
     field_ = field;
-    composition_ = {};
     converter_.Reset(field != nullptr ? field->text : std::string());
 }
 
@@ -26,7 +25,7 @@ void Typing::Commit(const std::string& utf8) {
         field_->selected = false;
         converter_.Reset();
     }
-    composition_ = {};
+    field_->SetComposition("");
     for (char32_t c : engine::Utf8Decode(utf8)) {
         // Latin mode, and everything an input method made, goes in as it is.
         const bool ascii = c < 0x80;
@@ -40,10 +39,11 @@ void Typing::Commit(const std::string& utf8) {
     Apply();
 }
 
-void Typing::Compose(const std::string& utf8, int cursor) {
-    composition_.text = utf8;
-    composition_.cursor = cursor;
+void Typing::Compose(const std::string& utf8) {
+    if (field_ != nullptr) field_->SetComposition(utf8);
 }
+
+bool Typing::composing() const { return field_ != nullptr && !field_->composition().empty(); }
 
 void Typing::Backspace() {
     if (field_ == nullptr) return;

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/render/Renderer.h"
 #include "engine/text/Romaji.h"
 
 namespace engine {
@@ -22,8 +21,9 @@ public:
     void Follow(engine::InputField* field);
     // Text the desktop committed (an input method's result, or typed keys).
     void Commit(const std::string& utf8);
-    // The input method's composition in progress.
-    void Compose(const std::string& utf8, int cursor);
+    // The input method's composition in progress, shown in the field; an
+    // empty one ends it.
+    void Compose(const std::string& utf8);
     void Backspace();
     // Ends the pending romaji (a lone n becomes ん) before the text is submitted.
     void Finish();
@@ -31,14 +31,12 @@ public:
     // Selects the whole text: the next key typed replaces it.
     void SelectAll();
     Mode mode() const { return mode_; }
-    const engine::Composition& composition() const { return composition_; }
-    bool composing() const { return !composition_.text.empty(); }
+    bool composing() const;
 
 private:
     void Apply();
     engine::InputField* field_ = nullptr;
     engine::RomajiConverter converter_;
-    engine::Composition composition_;
     Mode mode_ = Mode::Hiragana;
 };
 

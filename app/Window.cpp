@@ -347,10 +347,10 @@ void Window::HandleEvent(const SDL_Event& e) {
             typing_.Commit(e.text.text);
             break;
         case SDL_TEXTEDITING:
-            typing_.Compose(e.edit.text, e.edit.start);
+            typing_.Compose(e.edit.text);
             break;
         case SDL_TEXTEDITING_EXT:
-            typing_.Compose(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start);
+            typing_.Compose(e.editExt.text != nullptr ? e.editExt.text : "");
             SDL_free(e.editExt.text);
             break;
         case SDL_KEYDOWN: {
@@ -389,7 +389,7 @@ bool Window::PumpEvents() {
 void Window::Present() {
     // The boot scene shows nothing: its frames are not drawn.
     if (session_->engine().sceneName() == game::kBootScene) return;
-    renderer_->Draw(session_->engine(), viewport_, &typing_.composition());
+    renderer_->Draw(session_->engine(), viewport_);
     ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
     // A frame that looks like the last one is not sent again.
     const std::span<const SDL_Rect> drawn =

@@ -149,6 +149,12 @@ void Runner::Execute(const Command& c) {
         engine::InputField* field = engine_.input().FocusedOrFirstField();
         if (field == nullptr) throw ScriptError(c.line, "type: no active text-entry field");
         field->SetTextFromTyping(c.args[0]);
+    } else if (n == "compose") {
+        Arity(c, 1, 1);
+        RequireForeground(c);
+        engine::InputField* field = engine_.input().FocusedOrFirstField();
+        if (field == nullptr) throw ScriptError(c.line, "compose: no active text-entry field");
+        field->SetComposition(c.args[0]);
     } else if (n == "submit") {
         Arity(c, 0, 0);
         RequireForeground(c);

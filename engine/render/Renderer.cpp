@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/scene/Resources.h"
@@ -107,6 +108,13 @@ Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
     return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
 }
 
+// Where a line `w` wide starts in `box` under a text's alignment.
+float AlignedLeft(const std::string& alignment, const Rect& box, float w) {
+    if (alignment.find("left") != std::string::npos) return box.x;
+    if (alignment.find("right") != std::string::npos) return box.x + box.w - w;
+    return box.x + (box.w - w) * 0.5f;
+}
+
 // A picture seen from behind (turned past 90 degrees, or scaled below zero)
 // shows mirrored.
 SDL_RendererFlip Mirroring(const Transform& t) {
@@ -143,7 +151,7 @@ void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
     for (const auto& child : o.children()) Collect(*child, walk, clip);
 }
 
-void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition) {
+void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
     engine_ = &engine;
     if (viewport.x != viewport_.x || viewport.y != viewport_.y || viewport.w != viewport_.w ||
         viewport.h != viewport_.h) {
@@ -174,7 +182,7 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport, const Composition* 
         } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
             DrawText(*txt);
         } else if (const auto* field = dynamic_cast<const InputField*>(item.component)) {
-            DrawField(*field, composition);
+            DrawField(*field);
         } else if (const auto* sr = dynamic_cast<const SpriteRenderer*>(item.component)) {
             DrawSpriteRenderer(*sr);
         }
@@ -557,9 +565,7 @@ void Renderer::DrawText(const Text& text) {
     const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * CanvasScale(text.gameObject())));
     TextEntry* e = TextTexture(&text, text.text, px, static_cast<int>(box.w), text.bold, text.alignment);
     if (e == nullptr || e->texture == nullptr) return;
-    float x = box.x + (box.w - static_cast<float>(e->w)) * 0.5f;
-    if (text.alignment.find("left") != std::string::npos) x = box.x;
-    if (text.alignment.find("right") != std::string::npos) x = box.x + box.w - static_cast<float>(e->w);
+    const float x = AlignedLeft(text.alignment, box, static_cast<float>(e->w));
     float y = box.y + (box.h - static_cast<float>(e->h)) * 0.5f;
     if (text.alignment.find("top") != std::string::npos) y = box.y + box.h - static_cast<float>(e->h);
     if (text.alignment.find("bottom") != std::string::npos) y = box.y;
@@ -570,7 +576,7 @@ void Renderer::DrawText(const Text& text) {
            {Byte(text.color.r), Byte(text.color.g), Byte(text.color.b), Byte(text.color.a)});
 }
 
-void Renderer::DrawField(const InputField& field, const Composition* composition) {
+void Renderer::DrawField(const InputField& field) {
     if (!field.focused()) return;
     const Transform& t = field.transform();
     const Rect box = UnrotatedScreenRect(t, *engine_, false);
@@ -586,17 +592,21 @@ void Renderer::DrawField(const InputField& field, const Composition* composition
         px = static_cast<int>(std::lround(static_cast<float>(shown->fontSize) * CanvasScale(shown->gameObject())));
         ink = shown->color;
         caretH = static_cast<float>(px) * 1.2f;
+        // The text as it is drawn in this frame (the field comes before its
+        // texts): the same picture DrawText takes.
         float textW = 0.0f;
-        if (auto it = texts_.find(shown); it != texts_.end() && !shown->text.empty()) textW = static_cast<float>(it->second.w);
-        const bool left = shown->alignment.find("left") != std::string::npos;
-        caretX = left ? tb.x + textW : tb.x + (tb.w + textW) * 0.5f;
+        if (!shown->text.empty()) {
+            const TextEntry* e = TextTexture(shown, shown->text, px, static_cast<int>(tb.w), shown->bold, shown->alignment);
+            if (e != nullptr && e->texture != nullptr) textW = static_cast<float>(e->w);
+        }
+        caretX = AlignedLeft(shown->alignment, tb, textW) + textW;
         // A selection shows as a highlight behind the text.
         if (field.selected && textW > 0.0f) {
             const float h = static_cast<float>(px) * 1.3f;
             FillRect(ToTarget({caretX - textW, tb.y + (tb.h - h) * 0.5f, textW, h}), {0.62f, 0.83f, 0.91f, 1.0f});
         }
-        if (composition != nullptr && !composition->text.empty()) {
-            TextEntry* c = TextTexture(composition, composition->text, px, 100000, shown->bold, "middle-left");
+        if (!field.composition().empty()) {
+            TextEntry* c = TextTexture(&field, field.composition(), px, 100000, shown->bold, "middle-left");
             if (c != nullptr && c->texture != nullptr) {
                 const float y = tb.y + (tb.h - static_cast<float>(c->h)) * 0.5f;
                 const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(c->h));
@@ -609,10 +619,24 @@ void Renderer::DrawField(const InputField& field, const Composition* composition
             }
         }
     }
-    // The caret blinks twice a second.
+    // Where the placeholder's first glyph stands, while it is shown (the
+    // field holds neither text nor a composition).
+    std::optional<float> placeholderLeft;
+    const GameObject* placeholder = field.placeholder;
+    const Text* hint = placeholder != nullptr && placeholder->activeInHierarchy() ? placeholder->GetComponent<Text>() : nullptr;
+    if (hint != nullptr && hint->isActiveAndEnabled() && !hint->text.empty()) {
+        const Rect hb = UnrotatedScreenRect(hint->transform(), *engine_, false);
+        const int hpx = static_cast<int>(std::lround(static_cast<float>(hint->fontSize) * CanvasScale(hint->gameObject())));
+        const TextEntry* e = TextTexture(hint, hint->text, hpx, static_cast<int>(hb.w), hint->bold, hint->alignment);
+        if (e != nullptr && e->texture != nullptr) placeholderLeft = AlignedLeft(hint->alignment, hb, static_cast<float>(e->w));
+    }
+    // The caret blinks twice a second; it stands clear of the glyphs, after
+    // what the field shows or before its placeholder.
     if (std::fmod(engine_->realtime(), 1.0) < 0.5) {
+        const float w = std::max(2.0f, static_cast<float>(px) / 12.0f);
+        const float x = placeholderLeft ? *placeholderLeft - 2.0f - w : caretX + 2.0f;
         const float y = box.y + (box.h - caretH) * 0.5f;
-        FillRect(ToTarget({caretX + 2.0f, y, std::max(2.0f, static_cast<float>(px) / 12.0f), caretH}), ink);
+        FillRect(ToTarget({x, y, w, caretH}), ink);
     }
 }
 

@@ -53,13 +53,6 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> open_;
 };
 
-// What an input method is composing in the focused field, shown until it is
-// committed.
-struct Composition {
-    std::string text;
-    int cursor = 0;
-};
-
 // How Finish brings a changed picture to the target.
 enum class Repaint {
     // Everything is drawn again (a target whose pixels are not kept, such as
@@ -80,7 +73,7 @@ public:
     // Starts a frame: records the scene for `viewport` (target pixels, origin
     // top-left), whose size is the engine's screen size; the rest of the
     // target is black. Nothing reaches the target before Finish.
-    void Draw(const Engine& engine, SDL_Rect viewport, const Composition* composition = nullptr);
+    void Draw(const Engine& engine, SDL_Rect viewport);
     // Draws the recorded frame where it differs from the last finished one
     // and returns the target rectangles drawn: none when the picture is the
     // same, the whole target for the first frame, after Invalidate and when
@@ -159,7 +152,7 @@ private:
     void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
                     SDL_RendererFlip flip);
     void DrawText(const Text& text);
-    void DrawField(const InputField& field, const Composition* composition);
+    void DrawField(const InputField& field);
     void DrawSpriteRenderer(const SpriteRenderer& sr);
     SDL_Texture* SheetTexture(const SpriteSheet& sheet);
     void FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& picture);

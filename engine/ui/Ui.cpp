@@ -140,9 +140,20 @@ void InputField::SetTextFromTyping(const std::string& typed) {
     Show();
 }
 
+void InputField::SetFocused(bool value) {
+    focused_ = value;
+    if (!value) SetComposition("");
+}
+
+void InputField::SetComposition(const std::string& composing) {
+    composition_ = composing;
+    Show();
+}
+
 void InputField::Submit() {
     focused_ = false;
     selected = false;
+    composition_.clear();
     const std::vector<Action> calls = onEndEdit;
     for (const Action& a : calls) a();
 }
@@ -155,7 +166,7 @@ void InputField::Show() {
     if (textComponent != nullptr) {
         if (Text* t = textComponent->GetComponent<Text>()) t->text = text;
     }
-    if (placeholder != nullptr) placeholder->SetActive(text.empty());
+    if (placeholder != nullptr) placeholder->SetActive(PlaceholderShown());
 }
 
 void InputField::Update() {
@@ -164,7 +175,7 @@ void InputField::Update() {
     if (textComponent != nullptr) {
         if (Text* t = textComponent->GetComponent<Text>(); t != nullptr && t->text != text) t->text = text;
     }
-    if (placeholder != nullptr && placeholder->activeSelf() != text.empty()) placeholder->SetActive(text.empty());
+    if (placeholder != nullptr && placeholder->activeSelf() != PlaceholderShown()) placeholder->SetActive(PlaceholderShown());
 }
 
 void InputField::Describe(nlohmann::json& node) const { node["field"] = Utf8Sanitized(text); }

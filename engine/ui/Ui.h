@@ -120,7 +120,14 @@ public:
     // Ends editing with enter: loses the focus and submits.
     void Submit();
     bool focused() const { return focused_; }
-    void SetFocused(bool value) { focused_ = value; }
+    // Losing the focus ends a composition.
+    void SetFocused(bool value);
+    // What an input method is composing in the field, shown after the text
+    // until it is committed; empty when nothing is being composed. The
+    // placeholder shows only while the field holds neither text nor a
+    // composition.
+    void SetComposition(const std::string& composing);
+    const std::string& composition() const { return composition_; }
 
     void Update() override;
     bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
@@ -128,12 +135,15 @@ public:
     void OnDisable() override {
         focused_ = false;
         selected = false;
+        composition_.clear();
     }
     void Describe(nlohmann::json& node) const override;
 
 private:
     void Show();
+    bool PlaceholderShown() const { return text.empty() && composition_.empty(); }
     bool focused_ = false;
+    std::string composition_;
 };
 
 class ScrollRect final : public Component {

@@ -55,10 +55,10 @@ protected:
 
     // Draws the current frame with both renderers and compares the pictures.
     // Returns the area the repainting one drew.
-    long long Draw(const engine::Composition* composition = nullptr) {
+    long long Draw() {
         const SDL_Rect viewport{0, 0, kW, kH};
-        parts_->renderer->Draw(world_->engine(), viewport, composition);
-        whole_->renderer->Draw(world_->engine(), viewport, composition);
+        parts_->renderer->Draw(world_->engine(), viewport);
+        whole_->renderer->Draw(world_->engine(), viewport);
         const long long drawn = Area(parts_->renderer->Finish(engine::Repaint::Changed));
         // The reference draws everything, changed or not.
         whole_->renderer->Invalidate();
@@ -158,16 +158,15 @@ TEST_F(RepaintTest, ScrollingTypingAndTheCaretRepaintInPartsAsTheyWouldWhole) {
     auto* field = Named("FieldEmpty").GetComponent<engine::InputField>();
     ASSERT_NE(field, nullptr);
     field->SetFocused(true);
-    engine::Composition composing;
     const char* typed[] = {"な", "なぞ", "なぞな", "なぞなぞ"};
     for (const char* t : typed) {
         field->SetTextFromTyping(t);
-        composing.text = "ね";
+        field->SetComposition("ね");
         world_->engine().RunFrame();
-        Draw(&composing);
-        composing.text.clear();
+        Draw();
+        field->SetComposition("");
         world_->engine().RunFrame();
-        Draw(&composing);
+        Draw();
     }
     // The scroll view's moves and the typing repainted in parts.
     EXPECT_GT(partial_, 30);

@@ -89,6 +89,34 @@ TEST(Runner, DumpShowsTheTreeOfSceneAndSurvivors) {
     }
 }
 
+// The first node named `name` in a dump's tree, or null.
+const nlohmann::json* FindNode(const nlohmann::json& nodes, const std::string& name) {
+    for (const auto& n : nodes) {
+        if (n["name"] == name) return &n;
+        if (const nlohmann::json* found = FindNode(n["children"], name)) return found;
+    }
+    return nullptr;
+}
+
+TEST(Runner, ACompositionHidesTheAnswerFieldsPlaceholderUntilItEnds) {
+    const RunResult r = RunScript(
+        "until-scene TitleScene\nload-scene GameScene\nframes 3\ndump\ncompose こたえ\ndump\ncompose \"\"\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<bool> shown;
+    std::vector<std::string> typed;
+    for (const auto& e : r.journal) {
+        if (e["ev"] != "dump") continue;
+        const nlohmann::json* placeholder = FindNode(e["tree"], "Placeholder");
+        const nlohmann::json* field = FindNode(e["tree"], "InputField");
+        ASSERT_NE(placeholder, nullptr);
+        ASSERT_NE(field, nullptr);
+        shown.push_back((*placeholder)["active"].get<bool>());
+        typed.push_back((*field)["field"].get<std::string>());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(typed, (std::vector<std::string>{"", "", ""})) << "a composition is not typed text";
+}
+
 TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
     struct Case {
         const char* script;
@@ -106,6 +134,7 @@ TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
         {"load-scene NoScene\n", "script line 1: load-scene: no scene named \"NoScene\""},
         {"wait x\n", "script line 1: wait: \"x\" is not a number"},
         {"type \"open\n", "script line 1: a quoted argument is not closed"},
+        {"until-scene TitleScene\ncompose ね\n", "script line 2: compose: no active text-entry field"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunScript(c.script);

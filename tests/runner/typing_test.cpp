@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
 #include "engine/ui/Ui.h"
 
@@ -37,11 +38,13 @@ TEST_F(TypingTest, RomajiBecomesKanaAsTyped) {
 }
 
 TEST_F(TypingTest, InputMethodTextKatakanaAndLatinModes) {
-    typing_.Compose("はりこ", 3);
+    typing_.Compose("はりこ");
     EXPECT_TRUE(typing_.composing());
+    EXPECT_EQ(field_->composition(), "はりこ");
     EXPECT_TRUE(field_->text.empty()) << "a composition is shown, not yet typed";
     typing_.Commit("張り込み");
     EXPECT_FALSE(typing_.composing());
+    EXPECT_EQ(field_->composition(), "");
     EXPECT_EQ(field_->text, "張り込み");
     typing_.SetMode(app::Typing::Mode::Katakana);
     typing_.Commit("ribon");
@@ -69,6 +72,20 @@ TEST_F(TypingTest, TheFieldLimitHolds) {
     field_->characterLimit = 3;
     typing_.Commit("aiueo");
     EXPECT_EQ(field_->text, "あいう");
+}
+
+TEST_F(TypingTest, TheFieldsPlaceholderWaitsForTheCompositionAndTheFocusEndsIt) {
+    engine::GameObject& hint = engine_.CreateObject("Placeholder");
+    field_->placeholder = &hint;
+    typing_.Compose("ね");
+    EXPECT_FALSE(hint.activeSelf()) << "hidden under a composition";
+    typing_.Compose("");
+    EXPECT_TRUE(hint.activeSelf());
+    typing_.Compose("ね");
+    field_->SetFocused(false);
+    EXPECT_EQ(field_->composition(), "");
+    EXPECT_TRUE(hint.activeSelf());
+    EXPECT_FALSE(typing_.composing());
 }
 
 TEST_F(TypingTest, AFieldFocusedAnewStartsFromItsText) {
