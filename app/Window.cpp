@@ -182,7 +182,7 @@ bool Window::Open() {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
-    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute);
+    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose);
     if (!options_.journal.empty()) {
         journal_ = std::make_unique<runner::Journal>(options_.journal);
         if (!journal_->ok()) {
