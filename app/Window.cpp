@@ -93,6 +93,9 @@ std::string PercentEncode(const std::string& s) {
     return out;
 }
 
+// Thrown out of a scripted run's frame when the player closed the window.
+struct WindowClosed {};
+
 class Window {
 public:
     Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
@@ -290,12 +293,20 @@ void Window::HandleEvent(const SDL_Event& e) {
                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
                 renderer_->Invalidate();
             }
-            // Only minimising counts as leaving the game; a lost focus does not.
+            // The game goes to the background when the player can no longer
+            // see it: the window minimised, or taken off the screen (SDL
+            // reports that as minimised too). It comes back, once, when the
+            // window is shown again, restored or maximised. A lost focus is
+            // not a pause: on a desktop the game stays in sight beside the
+            // window the player turned to, and goes on (music, animations)
+            // as it would on a phone's split screen.
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !eng.paused()) {
                 minimised_ = true;
                 eng.Pause();
             }
-            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && minimised_) {
+            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED) &&
+                minimised_) {
                 minimised_ = false;
                 eng.Resume();
             }
@@ -378,11 +389,14 @@ void Window::HandleEvent(const SDL_Event& e) {
 
 bool Window::PumpEvents() {
     SDL_Event e;
-    // In the background no frame runs: wait for the window to come back.
-    while (session_->engine().paused() && !quit_) {
+    for (;;) {
+        while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+        // In the background no frame runs and nothing is drawn: wait for the
+        // window to come back, then take what came with it (it may have gone
+        // again) before a frame runs.
+        if (quit_ || !session_->engine().paused()) break;
         if (SDL_WaitEvent(&e) != 0) HandleEvent(e);
     }
-    while (SDL_PollEvent(&e) != 0) HandleEvent(e);
     return !quit_;
 }
 
@@ -416,6 +430,7 @@ void Window::Present() {
 
 void Window::Step() {
     engine::Engine& eng = session_->engine();
+    if (eng.paused()) return;
     FollowFocus();
     const uint64_t loads = eng.sceneLoads();
     eng.RunFrame();
@@ -453,13 +468,17 @@ int Window::Run() {
             std::stringstream s;
             s << in.rdbuf();
             runner::RunnerHooks hooks = session_->RunnerHooks();
+            // The player closing the window ends the script's run too.
             hooks.runFrame = [this] {
-                PumpEvents();
+                if (!PumpEvents()) throw WindowClosed{};
                 Step();
             };
             hooks.pointerTaps = true;
             runner::Runner run(session_->engine(), hooks);
-            run.Run(runner::ParseScript(s.str()));
+            try {
+                run.Run(runner::ParseScript(s.str()));
+            } catch (const WindowClosed&) {
+            }
             if (journal_) journal_->Flush();
             return 0;
         }

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The window on a desktop, each case on a virtual display of its own:
+#   pause       minimised and restored (twice), then left for another window
+#               and back, under a window manager: the game waits while
+#               minimised and comes back once per restore;
 #   console     the terminal gets the game's log lines only with --verbose,
 #               real errors always.
 # Usage: desktop_test.sh CASE PROGRAM (KEEP=DIR keeps the case's files there)
@@ -9,6 +12,78 @@ bin="$2"
 tmp="$(mktemp -d)"
 source "$(dirname "$0")/desktop.sh"
 trap 'stop_desktop; [ -n "${KEEP:-}" ] && cp -r "$tmp" "$KEEP"; rm -rf "$tmp"' EXIT
+
+# count FILE FIXED-TEXT: lines of FILE holding the text.
+count() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+
+# wait_count FILE FIXED-TEXT N: until N lines hold the text (3 s at most).
+wait_count() {
+    local _
+    for _ in $(seq 30); do
+        [ "$(count "$1" "$2")" -ge "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The frame of the Nth line of FILE holding TEXT.
+frame_of() { grep -F -- "$2" "$1" | sed -n "${3}p" | sed -E 's/^\{"f":([0-9]+),.*/\1/'; }
+
+case_pause() {
+    local j="$tmp/pause.jsonl"
+    start_desktop openbox
+    # It quits by itself after 180 drawn frames: only if frames run again
+    # after the window came back.
+    start_game --window 540x960 --quit-after-frames 180 --journal "$j" --data-dir "$tmp/data"
+    wait_for "$j" '"ev":"scene","name":"TitleScene"' || fail "the title was not shown"
+    local n=0 restore
+    for restore in windowactivate windowmap; do
+        n=$((n + 1))
+        xdotool windowminimize "$wid"
+        wait_count "$j" '<color=red>onPause</color>' "$n" || fail "minimise $n did not pause the game"
+        [ "$(count "$j" '<color=red>onPause</color>')" -eq "$n" ] || fail "minimise $n: not one pause"
+        sleep 0.4
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while minimised: $(tail -n 2 "$tmp/stderr")"
+        [ "$(count "$j" 'Tester onResume')" -eq $((n - 1)) ] || fail "minimise $n: resumed while minimised"
+        xdotool "$restore" "$wid"
+        wait_count "$j" 'Tester onResume' "$n"
+        [ "$(count "$j" "<color=red>Tester onResume</color>$n\"")" -eq 1 ] ||
+            fail "restore $n ($restore): not resumed once: $(grep -F 'Tester onResume' "$j")"
+        # No frame ran in between: the frame number stood still.
+        [ "$(frame_of "$j" '<color=red>onPause</color>' "$n")" = "$(frame_of "$j" 'Tester onResume' "$n")" ] ||
+            fail "restore $n: frames ran while minimised"
+    done
+    # Another window takes the focus, then the game's window again: the game
+    # stays in sight and goes on, without a pause.
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the focus changes"
+    display -title other -size 200x200 xc:white &
+    local other_pid=$! other="" _
+    desktop_pids+=("$other_pid")
+    for _ in $(seq 50); do
+        other=$(xdotool search --onlyvisible --name '^other' 2>/dev/null | head -n 1 || true)
+        [ -n "$other" ] && break
+        sleep 0.1
+    done
+    [ -n "$other" ] || fail "the other window did not appear"
+    xdotool windowactivate "$other"
+    sleep 0.3
+    xdotool windowactivate "$wid"
+    sleep 0.2
+    # It ends by itself; a slow build draws its frames more slowly.
+    local rc=0
+    for _ in $(seq 300); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$game_pid" || rc=$?
+    game_pid=""
+    [ "$rc" -eq 0 ] || fail "the game ended with status $rc: $(tail -n 2 "$tmp/stderr")"
+    [ "$(count "$j" '<color=red>onPause</color>')" -eq 2 ] || fail "a focus change paused the game"
+    [ "$(count "$j" 'Tester onResume')" -eq 2 ] || fail "a focus change resumed the game"
+    grep -qF '"key":"PausedCount","value":2' "$j" || fail "the resumes were not counted"
+    grep -qF '"key":"pause","value":1' "$j" || fail "the pause was not stored"
+    ! grep -qF 'onPause' "$tmp/stderr" || fail "the pause was logged on the terminal"
+}
 
 case_console() {
     start_desktop openbox
@@ -36,7 +111,7 @@ case_console() {
 }
 
 case "$what" in
-    console) "case_$what" ;;
+    pause | console) "case_$what" ;;
     *) echo "unknown case $what"; exit 2 ;;
 esac
 echo "$what passed"
