@@ -15,6 +15,7 @@
 
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
+#include "app/Desktop.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
@@ -116,6 +117,9 @@ private:
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
     void FollowFocus();
+    // What the window is now, as the desktop made it.
+    bool FullScreen() const;
+    void SetFullScreen(bool on);
 
     Options options_;
     std::ostream& err_;
@@ -134,6 +138,11 @@ private:
     SDL_Rect viewport_{};
     bool quit_ = false;
     bool minimised_ = false;
+    // Full screen made by moving and sizing the window itself, where nothing
+    // on the desktop does it (see DesktopDoesFullScreen), and the place and
+    // size it had before.
+    bool coversScreen_ = false;
+    SDL_Rect windowed_{};
     bool dragging_ = false;
     bool textInput_ = false;
     long long presented_ = 0;
@@ -174,13 +183,15 @@ bool Window::Open() {
         h = std::clamp(usable.h * 85 / 100, 480, 1920);
         w = h * 9 / 16;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("ねこ謎 nekonazo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
         return false;
     }
+    // Full screen is asked for once the window is there, in the same way as
+    // F11 asks for it, so that F11 can also leave it.
+    if (options_.fullscreen) SetFullScreen(true);
     if (!OpenRenderer()) {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
@@ -366,9 +377,8 @@ void Window::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             const SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_F11) {
-                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (k == SDLK_F11 && e.key.repeat == 0) {
+                SetFullScreen(!FullScreen());
             } else if (in.focused() != nullptr && !typing_.composing()) {
                 if (k == SDLK_BACKSPACE) typing_.Backspace();
                 if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
@@ -385,6 +395,36 @@ void Window::HandleEvent(const SDL_Event& e) {
         default:
             break;
     }
+}
+
+bool Window::FullScreen() const {
+    return coversScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::SetFullScreen(bool on) {
+    // Where the desktop does it, SDL asks for it and the window manager's
+    // answer comes back as size events. Without anything that does it, SDL
+    // would take the window for the whole screen while the display leaves it
+    // as it was; the window is then moved and sized here, and the display's
+    // answer comes back in the same size events. Either way the layout
+    // follows those events, never what was asked.
+    if (coversScreen_ || !DesktopDoesFullScreen(window_)) {
+        if (on == coversScreen_) return;
+        if (on) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        coversScreen_ = on;
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool Window::PumpEvents() {

@@ -3,6 +3,9 @@
 #   pause       minimised and restored (twice), then left for another window
 #               and back, under a window manager: the game waits while
 #               minimised and comes back once per restore;
+#   fullscreen  F11 twice, with and without a window manager: the window
+#               covers the screen with the game drawn in all of it, then comes
+#               back as it was;
 #   console     the terminal gets the game's log lines only with --verbose,
 #               real errors always.
 # Usage: desktop_test.sh CASE PROGRAM (KEEP=DIR keeps the case's files there)
@@ -85,6 +88,48 @@ case_pause() {
     ! grep -qF 'onPause' "$tmp/stderr" || fail "the pause was logged on the terminal"
 }
 
+# The gallery is still: its picture in the window, drawn on the processor,
+# can be compared with the headless runner's.
+case_fullscreen() {
+    local wm
+    printf 'frames 30\nshot %s\n' "$tmp/headless-768x1024.png" |
+        "$bin" --headless --screen 768x1024 --scene gallery --data-dir "$tmp/data-shot" --script - >/dev/null ||
+        fail "no headless picture"
+    for wm in none openbox; do
+        start_desktop "$wm"
+        start_game --scene gallery --window 540x960 --renderer software --data-dir "$tmp/data-$wm"
+        xdotool windowactivate "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        sleep 0.5
+        import -window "$wid" "$tmp/before-$wm.png"
+        xdotool key F11
+        wait_size "$wid" 1280x1024 || fail "$wm: F11 left the window at $(size_of "$wid")"
+        sleep 0.5
+        # The game is drawn in the whole screen: the 3:4 middle holds the
+        # picture the runner draws at that size, the sides are letterbox.
+        import -window root "$tmp/full-$wm.png"
+        local differing
+        convert "$tmp/full-$wm.png" -crop 768x1024+256+0 +repage "$tmp/middle-$wm.png"
+        differing=$(compare -metric AE -fuzz 8% "$tmp/middle-$wm.png" "$tmp/headless-768x1024.png" null: 2>&1 >/dev/null ||
+            true)
+        case "$differing" in ''|*[!0-9]*) fail "$wm: cannot compare: $differing" ;; esac
+        # At most 0.5% of the 768 x 1024 pixels (the display blends a shade
+        # differently).
+        [ "$differing" -le 3932 ] || fail "$wm: full screen is not the game's picture ($differing pixels differ)"
+        local sides
+        sides=$(convert "$tmp/full-$wm.png" -crop 256x1024+0+0 +repage -format '%[fx:standard_deviation]' info:)
+        awk -v s="$sides" 'BEGIN { exit !(s < 0.01) }' || fail "$wm: the letterbox is not plain (deviation $sides)"
+        xdotool key F11
+        wait_size "$wid" 540x960 || fail "$wm: the second F11 left the window at $(size_of "$wid")"
+        sleep 0.5
+        import -window "$wid" "$tmp/after-$wm.png"
+        differing=$(compare -metric AE -fuzz 8% "$tmp/before-$wm.png" "$tmp/after-$wm.png" null: 2>&1 >/dev/null || true)
+        case "$differing" in ''|*[!0-9]*) fail "$wm: cannot compare: $differing" ;; esac
+        [ "$differing" -le 2592 ] || fail "$wm: the window came back with another picture ($differing pixels differ)"
+        end_game
+        stop_desktop
+    done
+}
+
 case_console() {
     start_desktop openbox
     # Which lines reach the terminal, as a table: extra option, a damaged
@@ -111,7 +156,7 @@ case_console() {
 }
 
 case "$what" in
-    pause | console) "case_$what" ;;
+    pause | fullscreen | console) "case_$what" ;;
     *) echo "unknown case $what"; exit 2 ;;
 esac
 echo "$what passed"
