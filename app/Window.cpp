@@ -35,6 +35,11 @@ namespace {
 constexpr float kWidestAspect = 3.0f / 4.0f;
 constexpr float kNarrowestAspect = 9.0f / 21.0f;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// The smallest window: a phone screen of 360 density-independent units by
+// 640, the size the advertisement spaces are made for (their labels spill
+// out of them below it).
+constexpr int kMinimumW = 360;
+constexpr int kMinimumH = 640;
 
 SDL_Rect Viewport(int w, int h) {
     SDL_Rect v{0, 0, w, h};
@@ -180,7 +185,7 @@ bool Window::Open() {
         // Portrait, as tall as fits comfortably on the desktop.
         SDL_Rect usable{0, 0, 1280, 1024};
         SDL_GetDisplayUsableBounds(0, &usable);
-        h = std::clamp(usable.h * 85 / 100, 480, 1920);
+        h = std::clamp(usable.h * 85 / 100, kMinimumH, 1920);
         w = h * 9 / 16;
     }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -189,6 +194,9 @@ bool Window::Open() {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
         return false;
     }
+    // A smaller window is made this size (SDL enlarges it), and the window
+    // manager keeps the player from shrinking it further.
+    SDL_SetWindowMinimumSize(window_, kMinimumW, kMinimumH);
     // Full screen is asked for once the window is there, in the same way as
     // F11 asks for it, so that F11 can also leave it.
     if (options_.fullscreen) SetFullScreen(true);

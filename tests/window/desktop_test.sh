@@ -7,7 +7,8 @@
 #               covers the screen with the game drawn in all of it, then comes
 #               back as it was;
 #   console     the terminal gets the game's log lines only with --verbose,
-#               real errors always.
+#               real errors always;
+#   size        the window does not shrink below its smallest size.
 # Usage: desktop_test.sh CASE PROGRAM (KEEP=DIR keeps the case's files there)
 set -uo pipefail
 what="$1"
@@ -155,8 +156,22 @@ case_console() {
     done
 }
 
+# Asked for smaller than its smallest size, the window is that size; the
+# player cannot shrink it either (the window manager keeps to it).
+case_size() {
+    start_desktop openbox
+    start_game --window 200x150 --scene gallery --data-dir "$tmp/data-small"
+    wait_size "$wid" 360x640 || fail "a 200x150 window is $(size_of "$wid")"
+    xdotool windowsize "$wid" 200 150
+    sleep 0.3
+    [ "$(size_of "$wid")" = 360x640 ] || fail "the window shrank to $(size_of "$wid")"
+    xdotool windowsize "$wid" 400 700
+    wait_size "$wid" 400x700 || fail "the window does not grow: $(size_of "$wid")"
+    end_game
+}
+
 case "$what" in
-    pause | fullscreen | console) "case_$what" ;;
+    pause | fullscreen | console | size) "case_$what" ;;
     *) echo "unknown case $what"; exit 2 ;;
 esac
 echo "$what passed"
