@@ -42,7 +42,7 @@ std::string UsageText() {
            "  --version              show the version\n"
            "  --data-dir DIR         folder for saved progress (default: the user's data folder)\n"
            "  --language NAME        device language: Japanese, English, French, ...\n"
-           "  --window WxH           window size in pixels\n"
+           "  --window WxH           window size in pixels (at least 360x640)\n"
            "  --fullscreen           start full screen (F11 switches)\n"
            "  --mute                 no sound output\n"
            "  --renderer NAME        auto, gpu or software (auto: the graphics card if there is one)\n"

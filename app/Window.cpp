@@ -15,6 +15,7 @@
 
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
+#include "app/Desktop.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
@@ -34,6 +35,11 @@ namespace {
 constexpr float kWidestAspect = 3.0f / 4.0f;
 constexpr float kNarrowestAspect = 9.0f / 21.0f;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// The smallest window: a phone screen of 360 density-independent units by
+// 640, the size the advertisement spaces are made for (their labels spill
+// out of them below it).
+constexpr int kMinimumW = 360;
+constexpr int kMinimumH = 640;
 
 SDL_Rect Viewport(int w, int h) {
     SDL_Rect v{0, 0, w, h};
@@ -93,6 +99,9 @@ std::string PercentEncode(const std::string& s) {
     return out;
 }
 
+// Thrown out of a scripted run's frame when the player closed the window.
+struct WindowClosed {};
+
 class Window {
 public:
     Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
@@ -113,6 +122,9 @@ private:
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
     void FollowFocus();
+    // What the window is now, as the desktop made it.
+    bool FullScreen() const;
+    void SetFullScreen(bool on);
 
     Options options_;
     std::ostream& err_;
@@ -131,6 +143,11 @@ private:
     SDL_Rect viewport_{};
     bool quit_ = false;
     bool minimised_ = false;
+    // Full screen made by moving and sizing the window itself, where nothing
+    // on the desktop does it (see DesktopDoesFullScreen), and the place and
+    // size it had before.
+    bool coversScreen_ = false;
+    SDL_Rect windowed_{};
     bool dragging_ = false;
     bool textInput_ = false;
     long long presented_ = 0;
@@ -168,21 +185,26 @@ bool Window::Open() {
         // Portrait, as tall as fits comfortably on the desktop.
         SDL_Rect usable{0, 0, 1280, 1024};
         SDL_GetDisplayUsableBounds(0, &usable);
-        h = std::clamp(usable.h * 85 / 100, 480, 1920);
+        h = std::clamp(usable.h * 85 / 100, kMinimumH, 1920);
         w = h * 9 / 16;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("ねこ謎 nekonazo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
         return false;
     }
+    // A smaller window is made this size (SDL enlarges it), and the window
+    // manager keeps the player from shrinking it further.
+    SDL_SetWindowMinimumSize(window_, kMinimumW, kMinimumH);
+    // Full screen is asked for once the window is there, in the same way as
+    // F11 asks for it, so that F11 can also leave it.
+    if (options_.fullscreen) SetFullScreen(true);
     if (!OpenRenderer()) {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
-    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute);
+    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose);
     if (!options_.journal.empty()) {
         journal_ = std::make_unique<runner::Journal>(options_.journal);
         if (!journal_->ok()) {
@@ -290,12 +312,20 @@ void Window::HandleEvent(const SDL_Event& e) {
                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
                 renderer_->Invalidate();
             }
-            // Only minimising counts as leaving the game; a lost focus does not.
+            // The game goes to the background when the player can no longer
+            // see it: the window minimised, or taken off the screen (SDL
+            // reports that as minimised too). It comes back, once, when the
+            // window is shown again, restored or maximised. A lost focus is
+            // not a pause: on a desktop the game stays in sight beside the
+            // window the player turned to, and goes on (music, animations)
+            // as it would on a phone's split screen.
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !eng.paused()) {
                 minimised_ = true;
                 eng.Pause();
             }
-            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && minimised_) {
+            if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED) &&
+                minimised_) {
                 minimised_ = false;
                 eng.Resume();
             }
@@ -355,9 +385,8 @@ void Window::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             const SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_F11) {
-                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (k == SDLK_F11 && e.key.repeat == 0) {
+                SetFullScreen(!FullScreen());
             } else if (in.focused() != nullptr && !typing_.composing()) {
                 if (k == SDLK_BACKSPACE) typing_.Backspace();
                 if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
@@ -376,13 +405,46 @@ void Window::HandleEvent(const SDL_Event& e) {
     }
 }
 
+bool Window::FullScreen() const {
+    return coversScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::SetFullScreen(bool on) {
+    // Where the desktop does it, SDL asks for it and the window manager's
+    // answer comes back as size events. Without anything that does it, SDL
+    // would take the window for the whole screen while the display leaves it
+    // as it was; the window is then moved and sized here, and the display's
+    // answer comes back in the same size events. Either way the layout
+    // follows those events, never what was asked.
+    if (coversScreen_ || !DesktopDoesFullScreen(window_)) {
+        if (on == coversScreen_) return;
+        if (on) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        coversScreen_ = on;
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool Window::PumpEvents() {
     SDL_Event e;
-    // In the background no frame runs: wait for the window to come back.
-    while (session_->engine().paused() && !quit_) {
+    for (;;) {
+        while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+        // In the background no frame runs and nothing is drawn: wait for the
+        // window to come back, then take what came with it (it may have gone
+        // again) before a frame runs.
+        if (quit_ || !session_->engine().paused()) break;
         if (SDL_WaitEvent(&e) != 0) HandleEvent(e);
     }
-    while (SDL_PollEvent(&e) != 0) HandleEvent(e);
     return !quit_;
 }
 
@@ -416,6 +478,7 @@ void Window::Present() {
 
 void Window::Step() {
     engine::Engine& eng = session_->engine();
+    if (eng.paused()) return;
     FollowFocus();
     const uint64_t loads = eng.sceneLoads();
     eng.RunFrame();
@@ -453,13 +516,17 @@ int Window::Run() {
             std::stringstream s;
             s << in.rdbuf();
             runner::RunnerHooks hooks = session_->RunnerHooks();
+            // The player closing the window ends the script's run too.
             hooks.runFrame = [this] {
-                PumpEvents();
+                if (!PumpEvents()) throw WindowClosed{};
                 Step();
             };
             hooks.pointerTaps = true;
             runner::Runner run(session_->engine(), hooks);
-            run.Run(runner::ParseScript(s.str()));
+            try {
+                run.Run(runner::ParseScript(s.str()));
+            } catch (const WindowClosed&) {
+            }
             if (journal_) journal_->Flush();
             return 0;
         }

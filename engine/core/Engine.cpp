@@ -28,7 +28,8 @@ Engine::Engine(EngineConfig config, Platform& platform)
     componentDestroyQueue_.reserve(64);
     tweens_ = std::make_unique<Tweens>();
     tweens_->SetLog([this](std::string_view text) { Log(text); });
-    prefs_ = std::make_unique<Prefs>(config_.dataDir, [this](std::string_view text) { Log(text); },
+    // The store speaks only of saved data it cannot read or write.
+    prefs_ = std::make_unique<Prefs>(config_.dataDir, [this](std::string_view text) { LogError(text); },
                                      [this](const std::string& key, const nlohmann::json& value) {
                                          Trace("pref", {{"key", key}, {"value", value}});
                                      });
@@ -343,6 +344,11 @@ void Engine::RemoveFrameListener(FrameListener* listener) { std::erase(listeners
 void Engine::Log(std::string_view text) {
     Trace("log", {{"text", text}});
     platform_.Log(text);
+}
+
+void Engine::LogError(std::string_view text) {
+    Trace("log", {{"text", text}});
+    platform_.Error(text);
 }
 
 void Engine::Trace(std::string_view ev, const nlohmann::json& members) {

@@ -160,6 +160,9 @@ public:
     // Writes a debug log line (to the trace as a `log` event, and to the
     // platform's log).
     void Log(std::string_view text);
+    // A problem whoever runs the game must hear of: the same `log` event in
+    // the trace, and the platform's error output.
+    void LogError(std::string_view text);
     void Trace(std::string_view ev, const nlohmann::json& members);
     void SetTraceSink(TraceSink* sink) { trace_ = sink; }
     // Listeners run in the order they were added; remove before destroying.

@@ -14,6 +14,11 @@ public:
     virtual ~Platform() = default;
     // Where debug log lines go besides the trace.
     virtual void Log(std::string_view text) = 0;
+    // Where a problem goes that whoever runs the game must hear of (saved
+    // data that cannot be read or written, a file missing from the
+    // installation, an address that cannot be opened). Unless a backend says
+    // otherwise, it goes where debug lines go.
+    virtual void Error(std::string_view text) { Log(text); }
     // Hands an address to the system's opener.
     virtual void OpenURL(const std::string& url) = 0;
     virtual AudioBackend& audio() = 0;

@@ -76,7 +76,7 @@ const SpriteSheet* Resources::LoadSheet(const std::string& path) {
     const fs::path file = root_ / (path + ".sheet.json");
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        engine_.Log("Resources: no sprite sheet at \"" + path + "\"");
+        engine_.LogError("Resources: no sprite sheet at \"" + path + "\"");
         return nullptr;
     }
     auto sheet = ParseSheet(path, file);
@@ -90,7 +90,7 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(const std::string& path) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = path.substr(path.find_last_of('/') + 1);
     if (!ReadWavInfo(root_ / (path + ".wav"), *clip)) {
-        engine_.Log("Resources: no audio clip at \"" + path + "\"");
+        engine_.LogError("Resources: no audio clip at \"" + path + "\"");
         return nullptr;
     }
     clips_[path] = clip;

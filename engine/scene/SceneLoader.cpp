@@ -337,7 +337,7 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::Build(const SceneDescripti
 GameObject* SceneLoader::InstantiateTemplate(const std::string& path, GameObject* parent) {
     const SceneDescription* desc = DescribeTemplate(path);
     if (desc == nullptr) {
-        engine_.Log("Resources: no object template at \"" + path + "\"");
+        engine_.LogError("Resources: no object template at \"" + path + "\"");
         return nullptr;
     }
     std::vector<std::unique_ptr<GameObject>> roots = Build(*desc);

@@ -83,14 +83,18 @@ void SdlAudio::SetMasterVolume(float volume) {
 }
 
 void SdlPlatform::Log(std::string_view text) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    if (echoLog_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void SdlPlatform::Error(std::string_view text) {
+    std::fprintf(stderr, "nekonazo: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 void SdlPlatform::OpenURL(const std::string& url) {
     // Only web addresses are handed on; anything else could make the opener
     // run a local file.
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 && url.rfind("market://", 0) != 0) {
-        Log("not opened (not a web address): " + url);
+        Error("not opened (not a web address): " + url);
         return;
     }
     // Reap openers that have finished since the last call.
@@ -99,7 +103,7 @@ void SdlPlatform::OpenURL(const std::string& url) {
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        Log("cannot open " + url + ": no xdg-open on this desktop");
+        Error("cannot open " + url + ": no xdg-open on this desktop");
         return;
     }
 }

@@ -40,8 +40,11 @@ private:
 
 class SdlPlatform final : public Platform {
 public:
-    explicit SdlPlatform(bool mute) : audio_(mute) {}
+    // Debug lines reach standard error only with `echoLog` (they are always
+    // in the trace); errors always do.
+    SdlPlatform(bool mute, bool echoLog) : audio_(mute), echoLog_(echoLog) {}
     void Log(std::string_view text) override;
+    void Error(std::string_view text) override;
     // Runs the desktop's opener (xdg-open) with the address as its one
     // argument: no shell ever sees it.
     void OpenURL(const std::string& url) override;
@@ -51,6 +54,7 @@ public:
 private:
     SdlAudio audio_;
     HeadlessAudio silent_;
+    bool echoLog_ = false;
 };
 
 }  // namespace engine
