@@ -37,7 +37,6 @@ void TitleManager::SoundSwitchChange() {
 }
 
 void TitleManager::OnClickStart() {
-    if (BlackOutController::isBlackOuting) return;
     const bool openingSeen = UserData::GetFlag("ShowOpeningManga");
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene(openingSeen ? "MapScene" : "MangaScene");

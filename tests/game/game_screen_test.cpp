@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -285,21 +286,48 @@ TEST_F(RiddleScreen, BackWorksWithAPopupOpen) {
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
 }
 
-TEST_F(RiddleScreen, ButtonsRefusedWhileTheFaderRuns) {
+// A tap in frame L + after, L the frame of the riddle screen's load (set up
+// in L + 1 under the black; seen lightening from L + 4; the fader idle from
+// L + 18). The hint and share buttons wait for the fader to be idle; the
+// back button acts at once; an answer waits until the screen is seen.
+struct ArrivalTap {
+    friend void PrintTo(const ArrivalTap& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    const char* button = "";
+    int after = 0;
+    // The scene it leads to, "" when the tap is refused.
+    const char* scene = "";
+    int sounds = 0;
+};
+
+class RiddleArrival : public RiddleScreen, public ::testing::WithParamInterface<ArrivalTap> {};
+
+TEST_P(RiddleArrival, EachButtonTakesTapsFromItsOwnMoment) {
+    const ArrivalTap c = GetParam();
     s.Boot();
     UserData::nowStage = 5;
-    s.InFrame([] { game::LayoutController::ChangeScene("GameScene"); });
-    // Set up, but the fader is still lightening.
-    ASSERT_TRUE(s.RunUntil([] { return GameManager::questData.stageID == 5; }));
-    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
+    const uint64_t load = s.Arrive("GameScene");
     const size_t mark = s.Mark();
-    s.Tap("ButtonHint");
-    s.Tap("ButtonBack");
-    s.Tap("ButtonAnswer");
+    s.TapAt(c.button, load + static_cast<uint64_t>(c.after));
     s.Frames(60);
-    EXPECT_TRUE(s.Names("se", mark).empty());
-    EXPECT_TRUE(s.Names("scene", mark).empty());
+    EXPECT_EQ(GameManager::questData.stageID, 5);
+    EXPECT_EQ(game_test::Count(s.Names("se", mark), "pyoko"), c.sounds);
+    const std::string scene = c.scene;
+    EXPECT_EQ(s.Names("scene", mark), scene.empty() ? std::vector<std::string>{} : std::vector<std::string>{scene});
+    EXPECT_TRUE(s.EventsSince("share", mark).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, RiddleArrival,
+    ::testing::Values(ArrivalTap{"HintWhileLightening", "ButtonHint", 4, "", 0},
+                      ArrivalTap{"HintInTheLighteningsLastFrame", "ButtonHint", 17, "", 0},
+                      ArrivalTap{"HintOnceTheFaderIsIdle", "ButtonHint", 18, "HintScene", 1},
+                      ArrivalTap{"ShareWhileLightening", "ButtonTwitter", 10, "", 0},
+                      ArrivalTap{"BackUnderBlack", "ButtonBack", 2, "MapScene", 1},
+                      ArrivalTap{"BackWhileLightening", "ButtonBack", 4, "MapScene", 1},
+                      ArrivalTap{"AnswerUnderBlack", "ButtonAnswer", 2, "", 0},
+                      ArrivalTap{"AnswerWhileLightening", "ButtonAnswer", 4, "ResultScene", 0}),
+    [](const ::testing::TestParamInfo<ArrivalTap>& i) { return std::string(i.param.name); });
 
 TEST_F(RiddleScreen, TutorialPopupOpensUnderTheHolderAndHides) {
     EnterStage(8);
