@@ -41,7 +41,7 @@ public:
 
     void Start() override;
     // The company ad on two showings out of three, the review offer on the
-    // third. Nothing comes when the screen is already being left.
+    // third, whether or not the screen is being left meanwhile.
     void EndAnimation();
     void ShowReviewPopup();
     void ShowCompanyAd();

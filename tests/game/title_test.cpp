@@ -192,13 +192,26 @@ INSTANTIATE_TEST_SUITE_P(Frames, StartOnArrival,
                              return "Frame" + std::to_string(i.param.after);
                          });
 
-TEST_F(TitleScreen, StartNearTheLogoEndKeepsTheAdOffTheNextScreen) {
-    BootTitle();
-    s->RunUntilNext(titleFrame_ + kLogoFrames - 5);
+// The logo's end brings its ad or its review offer even when start was
+// tapped in the logo's last frames and the title is on its way out.
+TEST_P(LogoEnd, ComesAlsoWhenStartWasTappedInTheLogosLastFrames) {
+    const ShowingCase c = GetParam();
+    std::map<std::string, int> prefs;
+    if (c.storedCount >= 0) prefs["PlayCount"] = c.storedCount;
+    if (c.noReview >= 0) prefs["GetNoReviewPopup"] = c.noReview;
+    BootTitle(prefs);
+    const uint64_t end = titleFrame_ + kLogoFrames;
+    s->RunUntilNext(end - 5);
     const uint64_t tap = s->Tap("ButtonStart");
+    s->RunUntilNext(end);
+    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
+    s->Frames(1);
+    EXPECT_EQ(FullScreenAds(*s, end, end).size(), c.ad ? 1u : 0u);
+    EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
+    // The change goes on as asked; the popup goes with the title.
     s->Frames(40);
-    EXPECT_TRUE(FullScreenAds(*s, tap, tap + 13).empty());
     EXPECT_EQ(s->LastSceneFrame("MangaScene"), tap + 14);
+    EXPECT_EQ(ReviewPopups(), 0);
 }
 
 struct SwitchCase {
