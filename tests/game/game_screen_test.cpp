@@ -204,6 +204,42 @@ TEST_F(RiddleScreen, ThirdResumeFromTheBackgroundBringsAnInterstitial) {
     EXPECT_FALSE(UserData::GetFlag("pause"));
 }
 
+// The interstitial of the third resume closes 3 s after it opened: over the
+// riddle screen the riddle music comes back; when the player has gone back
+// to the map meanwhile, the map's music plays on.
+class InterstitialClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterstitialClose, BringsBackTheMusicOfTheScreenThatIsUp) {
+    const bool toMap = GetParam();
+    // The build's own map, with its music.
+    ScreenWorld w{{.standIns = {"HintScene", "ResultScene"}, .bootToTitle = true}};
+    w.Enter("MapScene");
+    w.e().prefs().SetInt("OpenStage", 1);
+    w.Tap("Stage1");
+    ASSERT_TRUE(w.RunUntil([&] { return w.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
+    w.e().prefs().SetInt("PausedCount", 2);
+    const size_t mark = w.Mark();
+    w.e().Pause();
+    w.e().Resume();
+    w.Frames(1);
+    ASSERT_EQ(w.Interstitials(mark), 1);
+    if (toMap) {
+        w.Tap("ButtonBack");
+        ASSERT_TRUE(w.RunUntil([&] { return w.e().sceneName() == "MapScene"; }));
+    }
+    w.Frames(240);
+    const std::vector<std::string> expected =
+        toMap ? std::vector<std::string>{"Map"} : std::vector<std::string>{"game"};
+    EXPECT_EQ(w.Names("bgm", mark), expected);
+    // The ad's opening stopped the riddle music.
+    EXPECT_EQ(game_test::Count(w.Names("sound-stop", mark), "game"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, InterstitialClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("BackOnTheMap") : std::string("StillOnTheRiddle");
+                         });
+
 // ------------------------------------------------------------ buttons
 
 TEST_F(RiddleScreen, HintLeadsToTheHintScreenAndBackToTheMap) {
