@@ -99,7 +99,9 @@ void VideoScript::InterstitialAdOpenedEvent() {
 }
 
 void VideoScript::InterstitialAdClosedEvent() {
-    Sound::PlayBGM("game", 1.0f);
+    // The music of the screen that is up comes back, which is not the riddle
+    // music when the ad closes over another screen than the one it opened on.
+    Sound::PlayBGM(Sound::lastBGM.empty() ? "game" : Sound::lastBGM, 1.0f);
     sdk::Mediation().LoadInterstitial();
 }
 

@@ -1,5 +1,8 @@
 #include "boot/BlackOutController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Engine.h"
 
 namespace game {
@@ -15,6 +18,7 @@ void BlackOutController::OnDestroy() {
     if (blackOutController == this) {
         blackOutController = nullptr;
         SR = nullptr;
+        fade_ = Fade::None;
     }
 }
 
@@ -25,11 +29,16 @@ void BlackOutController::ResetStatics() {
     blackOutCoroutine = {};
     blackInCoroutine = {};
     isBlackOuting = false;
+    fade_ = Fade::None;
+    alpha_ = 0.0f;
 }
 
 void BlackOutController::SetAlpha(float alpha) {
+    alpha_ = alpha;
     if (SR != nullptr) SR->color = engine::Color{0.0f, 0.0f, 0.0f, alpha};
 }
+
+bool BlackOutController::IsCovering() { return isBlackOuting && fade_ != Fade::Lightening; }
 
 void BlackOutController::ToBlack(std::function<void()> finishAction) {
     // Without a fader (its template missing) the change still happens, uncovered.
@@ -37,19 +46,33 @@ void BlackOutController::ToBlack(std::function<void()> finishAction) {
         if (finishAction) finishAction();
         return;
     }
-    SetAlpha(0.0f);
+    // The screen is already on its way out: the running darkening's finish
+    // action loads, and this one would load a second time.
+    if (fade_ == Fade::Darkening) return;
+    float from = 0.0f;
+    if (fade_ == Fade::Holding || fade_ == Fade::Lightening) {
+        // Over a screen that is coming up: the lightening stops and the
+        // darkening goes on from the alpha shown, without a flash of clear.
+        blackOutController->StopCoroutine(blackInCoroutine);
+        fade_ = Fade::None;
+        from = std::round(alpha_ * fadeFrameCount);
+    } else {
+        SetAlpha(0.0f);
+    }
     if (GO) GO->SetActive(true);
-    blackOutCoroutine = blackOutController->StartCoroutine(blackOutController->BlackOut(std::move(finishAction)));
+    blackOutCoroutine = blackOutController->StartCoroutine(blackOutController->BlackOut(std::move(finishAction), from));
 }
 
-engine::Task BlackOutController::BlackOut(std::function<void()> finishAction) {
+engine::Task BlackOutController::BlackOut(std::function<void()> finishAction, float from) {
+    fade_ = Fade::Darkening;
     isBlackOuting = true;
-    float i = 1.0f;
+    float i = std::min(from + 1.0f, fadeFrameCount);
     SetAlpha(i / fadeFrameCount);
     co_await engine::WaitFrame{};
     while (true) {
         i += 1.0f;
         if (i > fadeFrameCount) {
+            fade_ = Fade::None;
             if (finishAction) finishAction();
             co_return;
         }
@@ -67,15 +90,18 @@ void BlackOutController::FromBlack() {
 
 engine::Task BlackOutController::BlackIn() {
     // Hold black while the next scene loads and starts.
+    fade_ = Fade::Holding;
     co_await engine::WaitFrame{};
     co_await engine::WaitFrame{};
     co_await engine::WaitFrame{};
+    fade_ = Fade::Lightening;
     int i = 1;
     SetAlpha(1.0f - static_cast<float>(i) / fadeFrameCount);
     co_await engine::WaitFrame{};
     while (true) {
         i += 1;
         if (static_cast<float>(i) > fadeFrameCount) {
+            fade_ = Fade::None;
             isBlackOuting = false;
             if (GO) GO->SetActive(false);
             co_return;
@@ -96,6 +122,7 @@ void BlackOutController::ForceDisable() {
         if (blackOutCoroutine) blackOutController->StopCoroutine(blackOutCoroutine);
         if (blackInCoroutine) blackOutController->StopCoroutine(blackInCoroutine);
     }
+    fade_ = Fade::None;
     isBlackOuting = false;
     if (GO) GO->SetActive(false);
 }

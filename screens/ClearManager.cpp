@@ -3,7 +3,6 @@
 #include "ads/AdController.h"
 #include "ads/ShareController.h"
 #include "ads/URL.h"
-#include "boot/BlackOutController.h"
 #include "data/UserData.h"
 #include "engine/core/Engine.h"
 #include "sdk/Sdk.h"
@@ -23,11 +22,7 @@ engine::Task ClearManager::OnActiveLayout() {
     co_await engine::WaitFrame{};
 }
 
-bool ClearManager::Refused() {
-    // The fader check keeps a second tap on the top button from starting a
-    // second scene change while the first one darkens the screen.
-    return UserData::isAnimation || BlackOutController::isBlackOuting;
-}
+bool ClearManager::Refused() { return UserData::isAnimation; }
 
 void ClearManager::OnClickButtonTop() {
     if (Refused()) return;

@@ -28,8 +28,8 @@ public:
     void OnClickButtonTwitter();
 
 private:
-    // Taps are refused while the end animation plays (and while the fader
-    // covers the screen); a refused tap makes no sound.
+    // Taps are refused while the end animation plays; a refused tap makes
+    // no sound.
     static bool Refused();
 };
 

@@ -151,8 +151,6 @@ void GameManager::OnClickButtonHint() {
 }
 
 void GameManager::OnClickButtonBack() {
-    // A second scene change during the fade would load twice.
-    if (BlackOutController::isBlackOuting) return;
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene("MapScene");
 }

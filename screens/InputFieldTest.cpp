@@ -24,9 +24,10 @@ bool InputFieldTest::Matches(const std::string& typed, const std::vector<std::st
 }
 
 void InputFieldTest::AnswerCheck() {
-    // One submission per scene change: enter and the answer button during
-    // the fade would start a second change.
-    if (BlackOutController::isBlackOuting) return;
+    // The outcome is set here, before the change: a submission while the
+    // screen is leaving would overwrite the one on its way to the result, and
+    // one before the screen is set up would check the last riddle's answers.
+    if (BlackOutController::IsCovering()) return;
     ResolveField();
     const std::string typed = inputField != nullptr ? inputField->text : std::string();
     const auto& answers = GameManager::questData.answer;

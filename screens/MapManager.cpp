@@ -81,9 +81,10 @@ void MapManager::OpenPopupRetry() {
 }
 
 void MapManager::OnClickStageButton(int stageNumber) {
-    // Once a scene change has begun the map takes no more taps: a second
-    // change or a popup over the fading map would follow otherwise.
-    if (BlackOutController::isBlackOuting) return;
+    // While the map is leaving (or not yet set up) a stage tap would change
+    // the stage that the coming riddle screen shows, or open a popup over a
+    // map that is about to go.
+    if (BlackOutController::IsCovering()) return;
     engine().Log("Tester  ステージ" + std::to_string(stageNumber) + "押したよ");
     UserData::changeBGM = true;
     const int openStage = UserData::GetInt("OpenStage");
@@ -99,7 +100,6 @@ void MapManager::OnClickStageButton(int stageNumber) {
 }
 
 void MapManager::OnClickButtonTitle() {
-    if (BlackOutController::isBlackOuting) return;
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene("TitleScene");
 }

@@ -68,8 +68,9 @@ engine::Task ResultManager::OnActiveLayout() {
 }
 
 void ResultManager::OnClickButtonNext() {
-    // A second tap during the fade would step past a riddle.
-    if (BlackOutController::isBlackOuting) return;
+    // The stage steps on here, before the change: a tap while the screen is
+    // leaving, or before it is set up, would step past a riddle.
+    if (BlackOutController::IsCovering()) return;
     Sound::PlaySE("pyoko", 1.0f);
     const int stage = UserData::nowStage;
     if (stage >= LastStage()) {
@@ -85,13 +86,11 @@ void ResultManager::OnClickButtonNext() {
 }
 
 void ResultManager::OnClickButtonRetry() {
-    if (BlackOutController::isBlackOuting) return;
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene("GameScene");
 }
 
 void ResultManager::OnClickButtonMap() {
-    if (BlackOutController::isBlackOuting) return;
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene("MapScene");
 }

@@ -1,6 +1,5 @@
 #include "screens/RoomScenes.h"
 
-#include "boot/BlackOutController.h"
 #include "data/UserData.h"
 #include "engine/core/Engine.h"
 #include "input/ClickEvent.h"
@@ -67,7 +66,7 @@ void GameOverAnimationController::ShowText() {}
 void GameOverAnimationController::HideText() {}
 
 void RoomSceneLink::OnClickButton() {
-    if (UserData::isAnimation || BlackOutController::isBlackOuting) return;
+    if (UserData::isAnimation) return;
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene(sceneName);
 }

@@ -58,7 +58,7 @@ public:
 };
 
 // A button of the layer's end scenes that leads to the scene `sceneName`;
-// refused, silently, while an animation plays or the fader is busy.
+// refused, silently, while an animation plays.
 class RoomSceneLink final : public LayoutController {
     ENGINE_COMPONENT(RoomSceneLink)
 public:

@@ -2,7 +2,6 @@
 
 #include "ads/AdController.h"
 #include "ads/URL.h"
-#include "boot/BlackOutController.h"
 #include "data/UserData.h"
 #include "engine/core/Engine.h"
 #include "sdk/Sdk.h"
@@ -37,7 +36,6 @@ void TitleManager::SoundSwitchChange() {
 }
 
 void TitleManager::OnClickStart() {
-    if (BlackOutController::isBlackOuting) return;
     const bool openingSeen = UserData::GetFlag("ShowOpeningManga");
     Sound::PlaySE("pyoko", 1.0f);
     ChangeScene(openingSeen ? "MapScene" : "MangaScene");
@@ -72,9 +70,6 @@ void LogoAnimationController::FindTitleManager() {
 }
 
 void LogoAnimationController::EndAnimation() {
-    // A start tap in the last moments of the logo has the fader running: the
-    // ad or the popup would land on the next screen.
-    if (BlackOutController::isBlackOuting) return;
     if (UserData::GetPlayCount() % 3 != 0) {
         ShowCompanyAd();
     } else {

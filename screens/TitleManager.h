@@ -25,9 +25,8 @@ public:
     void SoundSwitchChange();
     void SoundSwitchImageChange();
     // To the opening manga until the map has been reached once, then to the
-    // map. Refused while the fader is busy: a second change started over a
-    // running one would load the next scene twice, and one started while the
-    // fader lightens would be cut off when the lightening ends.
+    // map. A second tap while the fader darkens plays its sound only: the
+    // fader takes one change at a time.
     void OnClickStart();
     void OnClickOtherApp();
     void OnClickPrivacyPolicy();
@@ -42,7 +41,7 @@ public:
 
     void Start() override;
     // The company ad on two showings out of three, the review offer on the
-    // third. Nothing comes when the screen is already being left.
+    // third, whether or not the screen is being left meanwhile.
     void EndAnimation();
     void ShowReviewPopup();
     void ShowCompanyAd();

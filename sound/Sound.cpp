@@ -38,6 +38,7 @@ void Sound::ResetStatics() {
     isLipAnimation = false;
     _isEnable = true;
     isInitialized = false;
+    lastBGM.clear();
 }
 
 void Sound::Initialize() {
@@ -65,6 +66,7 @@ SoundPlayer* Sound::Create(SoundKind kind, const std::string& objectName, const 
 }
 
 void Sound::PlayBGM(const std::string& fileName, float volume) {
+    lastBGM = fileName;
     if (BGM.count(fileName) != 0) return;
     StopBGM(0.2f);
     SoundPlayer* p = Create(SoundKind::BGM, "BGM_" + fileName, fileName);

@@ -30,6 +30,9 @@ public:
     static inline bool isLipAnimation = false;
     static inline bool _isEnable = true;
     static inline bool isInitialized = false;
+    // The music last asked for by PlayBGM, kept while it is stopped: the
+    // music of the screen that is up, to come back after a full-screen ad.
+    static inline std::string lastBGM;
 
     static bool isEnable() { return _isEnable; }
 

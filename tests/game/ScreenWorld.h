@@ -85,6 +85,17 @@ public:
         return mark;
     }
 
+    // Changes to `scene` through the fader and runs until the frame of its
+    // load (L), which it returns. The screen is set up in L + 1 while the
+    // fader holds black; taps from L + 4 on meet the screen lightening (its
+    // first lightened picture was drawn at the end of L + 3) until L + 17.
+    uint64_t Arrive(const std::string& scene) {
+        const size_t mark = Mark();
+        InFrame([scene] { game::LayoutController::ChangeScene(scene); });
+        EXPECT_TRUE(RunUntil([&] { return SceneFrame(scene, mark) != 0; })) << "did not reach " << scene;
+        return SceneFrame(scene, mark);
+    }
+
     // Loads `scene` without the fader at the end of the next frame; returns
     // the frame of the load (the screen's set-up runs in the frame after).
     uint64_t Load(const std::string& scene) {

@@ -497,10 +497,18 @@ TEST_F(AdWorld, ABannerClickLowersTheResumeCountAndReloadsTheSdksBanner) {
     EXPECT_EQ(prefs().GetInt("PausedCount", -99), 0);
 }
 
-TEST_F(AdWorld, FullScreenAdsStopTheMusicAndBringTheGameMusicBackOnClose) {
-    // Interstitial: opened stops every sound; closed plays "game" and loads the next, every time.
-    InFrame(w, [] { game::Sound::PlayBGM("Map", 1.0f); });
+TEST_F(AdWorld, FullScreenAdsStopTheMusicAndBringTheMusicBackOnClose) {
+    // Before any music was asked for, an interstitial's close plays "game".
     size_t from = w.journal().events.size();
+    ASSERT_EQ(Mediation().Raise("InterstitialAdClosed", {}), "");
+    auto bgm = EventsSince(w.journal(), "bgm", from);
+    ASSERT_EQ(bgm.size(), 1u);
+    EXPECT_EQ(bgm[0].members.at("name"), "game");
+
+    // Interstitial: opened stops every sound; closed plays the music last
+    // asked for, the music of the screen that is up, and loads the next, every time.
+    InFrame(w, [] { game::Sound::PlayBGM("Map", 1.0f); });
+    from = w.journal().events.size();
     ASSERT_EQ(Mediation().Raise("InterstitialAdOpened", {}), "");
     const auto stops = EventsSince(w.journal(), "sound-stop", from);
     ASSERT_EQ(stops.size(), 1u);
@@ -510,19 +518,24 @@ TEST_F(AdWorld, FullScreenAdsStopTheMusicAndBringTheGameMusicBackOnClose) {
         w.Frames(40);
         from = w.journal().events.size();
         ASSERT_EQ(Mediation().Raise("InterstitialAdClosed", {}), "");
-        const auto bgm = EventsSince(w.journal(), "bgm", from);
+        bgm = EventsSince(w.journal(), "bgm", from);
         ASSERT_EQ(bgm.size(), 1u) << round;
-        EXPECT_EQ(bgm[0].members.at("name"), "game");
+        EXPECT_EQ(bgm[0].members.at("name"), "Map");
         EXPECT_EQ(bgm[0].members.at("volume"), 1.0);
         EXPECT_EQ(AdCallsSince(w.journal(), from),
                   (std::vector<AdCall>{{"mediation", "loadInterstitial", json::array()}}));
     }
+    // Music that plays on is not restarted.
+    from = w.journal().events.size();
+    ASSERT_EQ(Mediation().Raise("InterstitialAdClosed", {}), "");
+    EXPECT_TRUE(EventsSince(w.journal(), "bgm", from).empty());
+
     // Rewarded video: closed plays "game".
     InFrame(w, [] { game::Sound::StopAllSound(); });
     w.Frames(40);
     from = w.journal().events.size();
     ASSERT_EQ(Mediation().Raise("RewardedVideoAdClosed", {}), "");
-    const auto bgm = EventsSince(w.journal(), "bgm", from);
+    bgm = EventsSince(w.journal(), "bgm", from);
     ASSERT_EQ(bgm.size(), 1u);
     EXPECT_EQ(bgm[0].members.at("name"), "game");
 }

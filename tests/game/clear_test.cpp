@@ -126,10 +126,11 @@ TEST_F(ClearTest, TopButtonLeadsToTheTitleOnceEvenWhenTappedTwice) {
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1].members.value("name", ""), "TitleScene");
     EXPECT_EQ(scenes[1].f, tap + 14);
-    // The second tap came while the fader was darkening: refused, silent.
+    // The second tap came while the fader was darkening: it sounds, and the
+    // fader, busy with the first change, starts no second one.
     size_t pyoko = 0;
     for (const auto& n : s.Names("se", from)) pyoko += n == "pyoko" ? 1 : 0;
-    EXPECT_EQ(pyoko, 1u);
+    EXPECT_EQ(pyoko, 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,103 @@ TEST_F(FaderTest, ChangeSceneLoadsIn14thFrameAndStaysBusyFor31Frames) {
     EXPECT_EQ(scenes[0].members["name"], "TitleScene");
     EXPECT_EQ(scenes[0].f, c + 14);
     EXPECT_EQ(w.engine().sceneName(), "TitleScene");
+}
+
+// ------------------------------------------------------------ one change at a time
+
+// A second ChangeScene k frames after the first (0: in the same frame). The
+// first loads in c + 14; the fader holds black in c + 15 .. c + 17 (a request
+// in c + 17 comes before that frame's first lightening step) and lightens
+// in c + 18 .. c + 31.
+struct SecondChange {
+    friend void PrintTo(const SecondChange& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    int k = 0;
+    // Frames after c of the second load; 0: there is none.
+    int secondLoad = 0;
+};
+
+class SecondChangeTest : public FaderTest, public ::testing::WithParamInterface<SecondChange> {};
+
+TEST_P(SecondChangeTest, IgnoredWhileDarkeningDarkensOnFromTheAlphaShownWhileLightening) {
+    const SecondChange c = GetParam();
+    const size_t mark = w.journal().events.size();
+    auto change = [] { game::LayoutController::ChangeScene("TitleScene"); };
+    uint64_t first = 0;
+    if (c.k == 0) {
+        first = InFrame(w, [&] {
+            change();
+            change();
+        });
+    } else {
+        first = InFrame(w, change);
+        game_test::RunUntilNext(w, first + static_cast<uint64_t>(c.k));
+        const float shown = Fader().alpha;
+        InFrame(w, change);
+        // The darkening goes on from what the screen shows, never from clear.
+        EXPECT_GE(Fader().alpha, shown);
+    }
+    // From the second request on the alpha only rises until the load, and
+    // the fader stays busy until the lightening after the last load.
+    const uint64_t lastLoad = first + static_cast<uint64_t>(c.secondLoad != 0 ? c.secondLoad : 14);
+    float previous = Fader().alpha;
+    while (w.engine().frame() <= lastLoad) {
+        w.Frames(1);
+        const FaderState s = Fader();
+        EXPECT_TRUE(s.busy) << "frame " << w.engine().frame() - 1;
+        if (c.secondLoad != 0) EXPECT_GE(s.alpha, previous) << "frame " << w.engine().frame() - 1;
+        previous = s.alpha;
+    }
+    game_test::RunUntilNext(w, lastLoad + 17);
+    EXPECT_TRUE(Fader().busy);
+    w.Frames(1);
+    EXPECT_FALSE(Fader().busy);
+    EXPECT_FALSE(Fader().active);
+
+    std::vector<uint64_t> loads;
+    for (const auto& e : game_test::EventsSince(w.journal(), "scene", mark)) loads.push_back(e.f - first);
+    std::vector<uint64_t> expected{14};
+    if (c.secondLoad != 0) expected.push_back(static_cast<uint64_t>(c.secondLoad));
+    EXPECT_EQ(loads, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SecondChangeTest,
+    ::testing::Values(SecondChange{"SameFrame", 0, 0}, SecondChange{"Darkening1", 1, 0},
+                      SecondChange{"Darkening7", 7, 0}, SecondChange{"FullyBlack13", 13, 0},
+                      // The finish action runs later in that frame.
+                      SecondChange{"FrameOfTheLoad", 14, 0},
+                      // Black: the darkening starts at 14/14 and loads in the next frame.
+                      SecondChange{"Holding15", 15, 16}, SecondChange{"Holding17", 17, 18},
+                      // 13/14 shown: one step to black, then the load.
+                      SecondChange{"FirstLightened", 18, 19},
+                      // 7/14 shown (c + 23): seven steps to black, the load one frame later.
+                      SecondChange{"HalfLightened", 24, 31},
+                      // Clear shown, the lightening's last step not yet run: a whole darkening.
+                      SecondChange{"ClearButNotYetHidden", 31, 45},
+                      // The fader is idle again: a change of its own.
+                      SecondChange{"Idle", 32, 46}),
+    [](const ::testing::TestParamInfo<SecondChange>& i) { return std::string(i.param.name); });
+
+// Whether the screen is covered, as a tap in frame c + k sees it.
+TEST_F(FaderTest, CoversFromTheRequestUntilTheLighteningBegins) {
+    const uint64_t c = InFrame(w, [] { game::LayoutController::ChangeScene("TitleScene"); });
+    for (uint64_t k = 1; k <= 33; ++k) {
+        bool covering = false;
+        bool busy = false;
+        InFrame(w, [&] {
+            covering = BlackOutController::IsCovering();
+            busy = BlackOutController::isBlackOuting;
+        });
+        EXPECT_EQ(covering, k <= 17) << "frame c+" << k;
+        EXPECT_EQ(busy, k <= 31) << "frame c+" << k;
+        ASSERT_EQ(w.engine().frame(), c + k + 1);
+    }
+    // Black without a fade covers until it is taken away.
+    InFrame(w, [] { BlackOutController::DirectBlack(); });
+    EXPECT_TRUE(BlackOutController::IsCovering());
+    InFrame(w, [] { BlackOutController::ForceDisable(); });
+    EXPECT_FALSE(BlackOutController::IsCovering());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,42 @@ TEST_F(RiddleScreen, ThirdResumeFromTheBackgroundBringsAnInterstitial) {
     EXPECT_FALSE(UserData::GetFlag("pause"));
 }
 
+// The interstitial of the third resume closes 3 s after it opened: over the
+// riddle screen the riddle music comes back; when the player has gone back
+// to the map meanwhile, the map's music plays on.
+class InterstitialClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterstitialClose, BringsBackTheMusicOfTheScreenThatIsUp) {
+    const bool toMap = GetParam();
+    // The build's own map, with its music.
+    ScreenWorld w{{.standIns = {"HintScene", "ResultScene"}, .bootToTitle = true}};
+    w.Enter("MapScene");
+    w.e().prefs().SetInt("OpenStage", 1);
+    w.Tap("Stage1");
+    ASSERT_TRUE(w.RunUntil([&] { return w.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
+    w.e().prefs().SetInt("PausedCount", 2);
+    const size_t mark = w.Mark();
+    w.e().Pause();
+    w.e().Resume();
+    w.Frames(1);
+    ASSERT_EQ(w.Interstitials(mark), 1);
+    if (toMap) {
+        w.Tap("ButtonBack");
+        ASSERT_TRUE(w.RunUntil([&] { return w.e().sceneName() == "MapScene"; }));
+    }
+    w.Frames(240);
+    const std::vector<std::string> expected =
+        toMap ? std::vector<std::string>{"Map"} : std::vector<std::string>{"game"};
+    EXPECT_EQ(w.Names("bgm", mark), expected);
+    // The ad's opening stopped the riddle music.
+    EXPECT_EQ(game_test::Count(w.Names("sound-stop", mark), "game"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, InterstitialClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("BackOnTheMap") : std::string("StillOnTheRiddle");
+                         });
+
 // ------------------------------------------------------------ buttons
 
 TEST_F(RiddleScreen, HintLeadsToTheHintScreenAndBackToTheMap) {
@@ -285,21 +322,48 @@ TEST_F(RiddleScreen, BackWorksWithAPopupOpen) {
     EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
 }
 
-TEST_F(RiddleScreen, ButtonsRefusedWhileTheFaderRuns) {
+// A tap in frame L + after, L the frame of the riddle screen's load (set up
+// in L + 1 under the black; seen lightening from L + 4; the fader idle from
+// L + 18). The hint and share buttons wait for the fader to be idle; the
+// back button acts at once; an answer waits until the screen is seen.
+struct ArrivalTap {
+    friend void PrintTo(const ArrivalTap& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    const char* button = "";
+    int after = 0;
+    // The scene it leads to, "" when the tap is refused.
+    const char* scene = "";
+    int sounds = 0;
+};
+
+class RiddleArrival : public RiddleScreen, public ::testing::WithParamInterface<ArrivalTap> {};
+
+TEST_P(RiddleArrival, EachButtonTakesTapsFromItsOwnMoment) {
+    const ArrivalTap c = GetParam();
     s.Boot();
     UserData::nowStage = 5;
-    s.InFrame([] { game::LayoutController::ChangeScene("GameScene"); });
-    // Set up, but the fader is still lightening.
-    ASSERT_TRUE(s.RunUntil([] { return GameManager::questData.stageID == 5; }));
-    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
+    const uint64_t load = s.Arrive("GameScene");
     const size_t mark = s.Mark();
-    s.Tap("ButtonHint");
-    s.Tap("ButtonBack");
-    s.Tap("ButtonAnswer");
+    s.TapAt(c.button, load + static_cast<uint64_t>(c.after));
     s.Frames(60);
-    EXPECT_TRUE(s.Names("se", mark).empty());
-    EXPECT_TRUE(s.Names("scene", mark).empty());
+    EXPECT_EQ(GameManager::questData.stageID, 5);
+    EXPECT_EQ(game_test::Count(s.Names("se", mark), "pyoko"), c.sounds);
+    const std::string scene = c.scene;
+    EXPECT_EQ(s.Names("scene", mark), scene.empty() ? std::vector<std::string>{} : std::vector<std::string>{scene});
+    EXPECT_TRUE(s.EventsSince("share", mark).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, RiddleArrival,
+    ::testing::Values(ArrivalTap{"HintWhileLightening", "ButtonHint", 4, "", 0},
+                      ArrivalTap{"HintInTheLighteningsLastFrame", "ButtonHint", 17, "", 0},
+                      ArrivalTap{"HintOnceTheFaderIsIdle", "ButtonHint", 18, "HintScene", 1},
+                      ArrivalTap{"ShareWhileLightening", "ButtonTwitter", 10, "", 0},
+                      ArrivalTap{"BackUnderBlack", "ButtonBack", 2, "MapScene", 1},
+                      ArrivalTap{"BackWhileLightening", "ButtonBack", 4, "MapScene", 1},
+                      ArrivalTap{"AnswerUnderBlack", "ButtonAnswer", 2, "", 0},
+                      ArrivalTap{"AnswerWhileLightening", "ButtonAnswer", 4, "ResultScene", 0}),
+    [](const ::testing::TestParamInfo<ArrivalTap>& i) { return std::string(i.param.name); });
 
 TEST_F(RiddleScreen, TutorialPopupOpensUnderTheHolderAndHides) {
     EnterStage(8);

@@ -376,4 +376,27 @@ TEST_F(HintScreen, BackButtonReturnsToTheRiddleScreenThroughTheFader) {
     EXPECT_EQ(Popups("Popup_ShowMovie"), 0);
 }
 
+// Twice in a row, the second tap while the screen darkens: both sound, the
+// riddle screen is loaded once. The same from the lightening, when the
+// screen has only just come up.
+TEST_F(HintScreen, BackTappedTwiceLoadsTheRiddleScreenOnce) {
+    Prepare(7);
+    for (const bool arriving : {false, true}) {
+        uint64_t first = 0;
+        if (arriving) {
+            first = world.Arrive("HintScene") + 5;
+        } else {
+            Enter();
+            first = world.e().frame();
+        }
+        const size_t mark = world.Mark();
+        world.TapAt("ButtonBack", first);
+        world.TapAt("ButtonBack", first + 1);
+        world.Frames(60);
+        EXPECT_EQ(world.Names("se", mark), (std::vector<std::string>{"pyoko", "pyoko"})) << arriving;
+        EXPECT_EQ(world.Names("scene", mark), std::vector<std::string>{"GameScene"}) << arriving;
+        EXPECT_FALSE(game::BlackOutController::isBlackOuting) << arriving;
+    }
+}
+
 }  // namespace

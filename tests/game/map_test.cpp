@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -237,11 +238,13 @@ TEST(MapTaps, TheTitleButtonPlaysTheTapSoundAndLeadsToTheTitle) {
     EXPECT_EQ(scene->f, f + 14);
 }
 
-// After a tap has started a scene change, further taps on the map would
-// start a second change or open a popup over the fading map.
-TEST(MapTaps, TapsAfterASceneChangeHasBegunAreIgnored) {
-    const char* seconds[] = {"Stage12", "Stage3", "ButtonTitle"};
-    for (const char* second : seconds) {
+// After a tap has started a scene change, a stage tap on the leaving map
+// would change the stage that the riddle screen is about to show, or open a
+// popup over it: refused, silently. The title button only sounds: the fader
+// takes no second change while it darkens.
+TEST(MapTaps, TapsAfterASceneChangeHasBegunChangeNothing) {
+    const std::pair<const char*, int> seconds[] = {{"Stage12", 1}, {"Stage3", 1}, {"ButtonTitle", 2}};
+    for (const auto& [second, sounds] : seconds) {
         ScreenWorld m{MapScreens()};
         m.Enter("MapScene");
         m.e().prefs().SetInt("OpenStage", 12);
@@ -252,11 +255,41 @@ TEST(MapTaps, TapsAfterASceneChangeHasBegunAreIgnored) {
         game::UserData::changeBGM = false;
         m.Tap(second);
         EXPECT_FALSE(game::UserData::changeBGM) << second;
+        EXPECT_EQ(game::UserData::nowStage, 12) << second;
         EXPECT_EQ(m.e().Find("Popup")->children().size(), 0u) << second;
         m.Frames(40);
         EXPECT_EQ(m.Names("scene", mark), std::vector<std::string>{"GameScene"}) << second;
-        EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"}) << second;
+        EXPECT_EQ(m.Names("se", mark), std::vector<std::string>(static_cast<size_t>(sounds), "pyoko")) << second;
     }
+}
+
+// The map is seen from the fourth frame after its load, while the fader
+// lightens: a stage tap then leads on, through one darkening from what the
+// screen shows, to exactly one load; a tap under the black before is refused.
+TEST(MapTaps, AStageTapWhileTheMapLightensLoadsExactlyOneScene) {
+    ScreenWorld m{MapScreens()};
+    m.Enter("MapScene");
+    m.e().prefs().SetInt("OpenStage", 12);
+    const uint64_t load = m.Arrive("MapScene");
+    const size_t mark = m.Mark();
+    m.TapAt("Stage12", load + 3);
+    EXPECT_TRUE(m.Names("se", mark).empty());
+    // 12/14 is shown at the tap: two steps to black, the load in the frame after.
+    m.TapAt("Stage12", load + 5);
+    m.TapAt("Stage3", load + 6);
+    EXPECT_EQ(game::UserData::nowStage, 12);
+    EXPECT_TRUE(game::UserData::changeBGM);
+    ASSERT_NE(m.e().Find("Popup"), nullptr);
+    EXPECT_EQ(m.e().Find("Popup")->children().size(), 0u);
+    // In the frame of the load, before it.
+    m.TapAt("Stage12", load + 7);
+    ASSERT_TRUE(m.RunUntil([&] { return m.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
+    m.Frames(30);
+    const auto scenes = m.EventsSince("scene", mark);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0].members.value("name", ""), "GameScene");
+    EXPECT_EQ(scenes[0].f, load + 7);
+    EXPECT_EQ(m.Names("se", mark), std::vector<std::string>{"pyoko"});
 }
 
 TEST(MapRegistry, TheMapKeepsTheRegistrysDictionaryAndFindsItsPointsThere) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,74 @@ TEST_F(ResultScreen, NextTappedTwiceStepsOnce) {
     ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "GameScene" && !game::BlackOutController::isBlackOuting; }));
     EXPECT_EQ(UserData::nowStage, 8);
     EXPECT_EQ(s.Names("scene", mark).size(), 1u);
+}
+
+// A tap on a button in frame L + after, L the frame of the screen's load:
+// while the fader holds black (the screen set up in L + 1 under it) the
+// next button is refused, silently, for it steps the stage on before the
+// change; the other buttons act at once. From L + 4 the screen is seen
+// lightening and every button acts.
+struct ArrivalTap {
+    friend void PrintTo(const ArrivalTap& c, std::ostream* os) { *os << c.name; }
+    const char* name = "";
+    const char* button = "";
+    bool correct = true;
+    int after = 0;
+    // The scene it leads to, "" when the tap is refused.
+    const char* scene = "";
+    int stageAfter = 0;
+};
+
+class ResultArrival : public ResultScreen, public ::testing::WithParamInterface<ArrivalTap> {};
+
+TEST_P(ResultArrival, NextWaitsForTheScreenToShowOtherButtonsActAtOnce) {
+    const ArrivalTap c = GetParam();
+    s.Boot();
+    s.e().prefs().SetInt("OpenStage", 7);
+    s.e().prefs().SetInt("MaxStage", 50);
+    UserData::nowStage = 7;
+    UserData::correctAnswer = c.correct;
+    const uint64_t load = s.Arrive("ResultScene");
+    const size_t mark = s.Mark();
+    s.TapAt(c.button, load + static_cast<uint64_t>(c.after));
+    s.Frames(60);
+    const bool accepted = std::string(c.scene) != "";
+    EXPECT_EQ(game_test::Count(s.Names("se", mark), "pyoko"), accepted ? 1 : 0);
+    EXPECT_EQ(s.Names("scene", mark), accepted ? std::vector<std::string>{c.scene} : std::vector<std::string>{});
+    EXPECT_EQ(UserData::nowStage, c.stageAfter);
+    // The screen's set-up recorded the outcome however early the tap came.
+    EXPECT_EQ(Pref("OpenStage"), c.correct ? 8 : 7);
+    EXPECT_FALSE(game::BlackOutController::isBlackOuting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, ResultArrival,
+    ::testing::Values(ArrivalTap{"NextUnderTheFirstBlackFrame", "ButtonNext", true, 1, "", 7},
+                      ArrivalTap{"NextUnderTheLastBlackFrame", "ButtonNext", true, 3, "", 7},
+                      ArrivalTap{"NextAsTheScreenShows", "ButtonNext", true, 4, "GameScene", 8},
+                      ArrivalTap{"NextAtTheEndOfTheLightening", "ButtonNext", true, 17, "GameScene", 8},
+                      ArrivalTap{"RetryAsTheScreenShows", "ButtonRetry", false, 4, "GameScene", 7},
+                      ArrivalTap{"MapUnderBlack", "ButtonMap", true, 2, "MapScene", 7},
+                      ArrivalTap{"MapWhileLightening", "ButtonMap", false, 10, "MapScene", 7}),
+    [](const ::testing::TestParamInfo<ArrivalTap>& i) { return std::string(i.param.name); });
+
+TEST_F(ResultScreen, NextTappedTwiceAsTheScreenShowsStepsOnce) {
+    s.Boot();
+    s.e().prefs().SetInt("OpenStage", 7);
+    UserData::nowStage = 7;
+    UserData::correctAnswer = true;
+    const uint64_t load = s.Arrive("ResultScene");
+    const size_t mark = s.Mark();
+    s.TapAt("ButtonNext", load + 6);
+    s.TapAt("ButtonNext", load + 7);
+    s.TapAt("ButtonMap", load + 8);
+    ASSERT_TRUE(s.RunUntil([&] { return !s.Names("scene", mark).empty() && !game::BlackOutController::isBlackOuting; }));
+    s.Frames(30);
+    EXPECT_EQ(UserData::nowStage, 8);
+    EXPECT_EQ(s.Names("scene", mark), std::vector<std::string>{"GameScene"});
+    // The next button's second tap was silent; the map button, which
+    // changes nothing before its change, sounded but loaded nothing more.
+    EXPECT_EQ(game_test::Count(s.Names("se", mark), "pyoko"), 2);
 }
 
 TEST_F(ResultScreen, RetryAndMapKeepTheStage) {

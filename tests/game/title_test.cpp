@@ -141,9 +141,9 @@ TEST_P(StartButton, LeadsThroughTheFaderToTheOpeningOrTheMap) {
     ASSERT_EQ(se.size(), 1u);
     EXPECT_EQ(se[0].members["name"], "pyoko");
     EXPECT_TRUE(game::BlackOutController::isBlackOuting);
-    // A second tap while the screen darkens is refused, silently.
+    // A second tap while the screen darkens sounds, but starts no second change.
     const uint64_t again = s->Tap("ButtonStart");
-    EXPECT_TRUE(s->At("se", again).empty());
+    EXPECT_EQ(s->At("se", again).size(), 1u);
 
     s->Frames(40);
     std::vector<std::string> scenes;
@@ -159,31 +159,59 @@ INSTANTIATE_TEST_SUITE_P(Flags, StartButton,
                                            StartCase{"MapReachedBefore", 1, "MapScene"}),
                          [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
-TEST_F(TitleScreen, StartTappedWhileTheTitleLightensIsRefusedAndTheLaterTapLeaves) {
-    BootTitle();
-    // Back to the title through the fader: it lightens for 17 frames after the load.
-    s->InFrame([] { game::LayoutController::ChangeScene("TitleScene"); });
-    ASSERT_TRUE(s->RunUntil([&] { return s->LastSceneFrame("TitleScene") > titleFrame_; }));
-    s->Frames(2);
-    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
-    const uint64_t early = s->Tap("ButtonStart");
-    EXPECT_TRUE(s->At("se", early).empty());
-    ASSERT_TRUE(s->RunUntil([] { return !game::BlackOutController::isBlackOuting; }));
-    s->Frames(30);
-    EXPECT_EQ(s->e().sceneName(), "TitleScene");
+// Start tapped `after` frames after the title's load through the fader: under
+// the black the fader darkens on from black, while the title lightens it
+// darkens on from the alpha shown; either way one load follows.
+struct ArrivalStart {
+    int after = 0;
+    int loadAfter = 0;
+};
 
-    const uint64_t tap = s->Tap("ButtonStart");
-    s->Frames(20);
-    EXPECT_EQ(s->LastSceneFrame("MangaScene"), tap + 14);
+class StartOnArrival : public TitleFixture, public ::testing::WithParamInterface<ArrivalStart> {};
+
+TEST_P(StartOnArrival, LeadsOnThroughOneDarkening) {
+    const ArrivalStart c = GetParam();
+    BootTitle();
+    const size_t mark = s->Mark();
+    const uint64_t load = s->Arrive("TitleScene");
+    s->TapAt("ButtonStart", load + static_cast<uint64_t>(c.after));
+    EXPECT_EQ(s->Between("se", load + static_cast<uint64_t>(c.after), load + static_cast<uint64_t>(c.after)).size(), 1u);
+    s->Frames(60);
+    std::vector<std::string> scenes;
+    for (const auto& e : s->EventsSince("scene", mark)) scenes.push_back(e.members["name"]);
+    EXPECT_EQ(scenes, (std::vector<std::string>{"TitleScene", "MangaScene"}));
+    EXPECT_EQ(s->LastSceneFrame("MangaScene"), load + static_cast<uint64_t>(c.loadAfter));
+    EXPECT_FALSE(game::BlackOutController::isBlackOuting);
 }
 
-TEST_F(TitleScreen, StartNearTheLogoEndKeepsTheAdOffTheNextScreen) {
-    BootTitle();
-    s->RunUntilNext(titleFrame_ + kLogoFrames - 5);
+// At the end of L + j the title shows 1 - (j - 2) / 14 for j from 3 to 16.
+INSTANTIATE_TEST_SUITE_P(Frames, StartOnArrival,
+                         ::testing::Values(ArrivalStart{2, 3}, ArrivalStart{4, 5}, ArrivalStart{10, 17},
+                                           ArrivalStart{16, 29}),
+                         [](const ::testing::TestParamInfo<ArrivalStart>& i) {
+                             return "Frame" + std::to_string(i.param.after);
+                         });
+
+// The logo's end brings its ad or its review offer even when start was
+// tapped in the logo's last frames and the title is on its way out.
+TEST_P(LogoEnd, ComesAlsoWhenStartWasTappedInTheLogosLastFrames) {
+    const ShowingCase c = GetParam();
+    std::map<std::string, int> prefs;
+    if (c.storedCount >= 0) prefs["PlayCount"] = c.storedCount;
+    if (c.noReview >= 0) prefs["GetNoReviewPopup"] = c.noReview;
+    BootTitle(prefs);
+    const uint64_t end = titleFrame_ + kLogoFrames;
+    s->RunUntilNext(end - 5);
     const uint64_t tap = s->Tap("ButtonStart");
+    s->RunUntilNext(end);
+    ASSERT_TRUE(game::BlackOutController::isBlackOuting);
+    s->Frames(1);
+    EXPECT_EQ(FullScreenAds(*s, end, end).size(), c.ad ? 1u : 0u);
+    EXPECT_EQ(ReviewPopups(), c.popup ? 1 : 0);
+    // The change goes on as asked; the popup goes with the title.
     s->Frames(40);
-    EXPECT_TRUE(FullScreenAds(*s, tap, tap + 13).empty());
     EXPECT_EQ(s->LastSceneFrame("MangaScene"), tap + 14);
+    EXPECT_EQ(ReviewPopups(), 0);
 }
 
 struct SwitchCase {
