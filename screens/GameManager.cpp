@@ -123,6 +123,10 @@ void GameManager::Update() {
 void GameManager::OnDestroy() {
     // The table goes with its scene; the copied row stays.
     questSetting = nullptr;
+    // A tutorial still open when the screen leaves (the back button works
+    // over it) goes with the scene without closing itself; its lock must not
+    // outlive it, or the next riddle screen's hint and share buttons stay dead.
+    UserData::showPopup = false;
 }
 
 bool GameManager::TapRefused() {

@@ -378,6 +378,22 @@ TEST_F(RiddleScreen, TutorialPopupOpensUnderTheHolderAndHides) {
     EXPECT_FALSE(UserData::showPopup);
 }
 
+// The back button leads away with the tutorial open; the popup goes with its
+// scene, and the next riddle screen's hint button works.
+TEST_F(RiddleScreen, ATutorialLeftOpenLocksNoLaterRiddleScreen) {
+    EnterStage(8);
+    s.Tap("ButtonTutorial");
+    ASSERT_TRUE(UserData::showPopup);
+    s.Tap("ButtonBack");
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "MapScene"; }));
+    EnterStage(8);
+    s.Frames(20);
+    const size_t mark = s.Mark();
+    s.Tap("ButtonHint");
+    EXPECT_EQ(s.Names("se", mark), std::vector<std::string>{"pyoko"});
+    ASSERT_TRUE(s.RunUntil([&] { return s.e().sceneName() == "HintScene"; }));
+}
+
 TEST(RiddleScreenTutorial, MissingPopupTemplateLocksNothing) {
     ScreenWorld s(
         game_test::PlayScreens([](const fs::path& a) { fs::remove(a / "Prefabs/Popup/Popup_Tutorial1.json"); }));
