@@ -39,7 +39,7 @@ start_desktop() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     desktop_pids+=($!)
     local _
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         [ -s "$tmp/display" ] && break
         sleep 0.05
     done
@@ -49,7 +49,7 @@ start_desktop() {
         rm -f "$tmp/wm-ready"
         openbox --sm-disable --startup "touch $tmp/wm-ready" >"$tmp/openbox.log" 2>&1 &
         desktop_pids+=($!)
-        for _ in $(seq 100); do
+        for _ in $(seq 400); do
             [ -e "$tmp/wm-ready" ] && break
             sleep 0.05
         done
@@ -64,7 +64,8 @@ start_game() {
     game_pid=$!
     wid=""
     local _
-    for _ in $(seq 100); do
+    # A sanitizer build on a busy machine takes seconds to open its window.
+    for _ in $(seq 600); do
         wid=$(xdotool search --onlyvisible --name nekonazo 2>/dev/null | head -n 1 || true)
         [ -n "$wid" ] && break
         kill -0 "$game_pid" 2>/dev/null || break
@@ -100,10 +101,10 @@ size_of() {
     echo "${WIDTH}x${HEIGHT}"
 }
 
-# wait_size WINDOW WxH: until the window is that size (2 s at most).
+# wait_size WINDOW WxH: until the window is that size (10 s at most).
 wait_size() {
     local _
-    for _ in $(seq 40); do
+    for _ in $(seq 200); do
         [ "$(size_of "$1")" = "$2" ] && return 0
         sleep 0.05
     done

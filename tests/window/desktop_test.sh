@@ -20,12 +20,36 @@ trap 'stop_desktop; [ -n "${KEEP:-}" ] && cp -r "$tmp" "$KEEP"; rm -rf "$tmp"' E
 # count FILE FIXED-TEXT: lines of FILE holding the text.
 count() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
 
-# wait_count FILE FIXED-TEXT N: until N lines hold the text (3 s at most).
+# wait_count FILE FIXED-TEXT N: until N lines hold the text (15 s at most).
 wait_count() {
     local _
-    for _ in $(seq 30); do
+    for _ in $(seq 150); do
         [ "$(count "$1" "$2")" -ge "$3" ] && return 0
         sleep 0.1
+    done
+    return 1
+}
+
+last_differing="?"
+
+# same_picture A B LIMIT: how many pixels of two pictures differ (beyond a
+# fuzz of 8%) is at most LIMIT; fails the case when they cannot be compared.
+same_picture() {
+    local differing
+    differing=$(compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 >/dev/null || true)
+    case "$differing" in ''|*[!0-9]*) fail "cannot compare $1 with $2: $differing" ;; esac
+    last_differing=$differing
+    [ "$differing" -le "$3" ]
+}
+
+# until_shot WINDOW FILE CHECK...: takes pictures of WINDOW (or "root") into
+# FILE until CHECK passes (10 s at most): a slow build draws late.
+until_shot() {
+    local win="$1" file="$2" _
+    shift 2
+    for _ in $(seq 20); do
+        import -window "$win" "$file" && "$@" && return 0
+        sleep 0.5
     done
     return 1
 }
@@ -89,6 +113,18 @@ case_pause() {
     ! grep -qF 'onPause' "$tmp/stderr" || fail "the pause was logged on the terminal"
 }
 
+# settled FILE: the window's picture in FILE is the one it shows a moment later.
+settled() {
+    sleep 0.3
+    import -window "$wid" "$1.again.png" && same_picture "$1" "$1.again.png" 0
+}
+
+# full_screen_is_game WM: the middle of the root picture is the runner's.
+full_screen_is_game() {
+    convert "$tmp/full-$1.png" -crop 768x1024+256+0 +repage "$tmp/middle-$1.png" &&
+        same_picture "$tmp/middle-$1.png" "$tmp/headless-768x1024.png" 3932
+}
+
 # The gallery is still: its picture in the window, drawn on the processor,
 # can be compared with the headless runner's.
 case_fullscreen() {
@@ -100,32 +136,25 @@ case_fullscreen() {
         start_desktop "$wm"
         start_game --scene gallery --window 540x960 --renderer software --data-dir "$tmp/data-$wm"
         xdotool windowactivate "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-        sleep 0.5
-        import -window "$wid" "$tmp/before-$wm.png"
+        # The gallery is still: two pictures a moment apart that agree are
+        # the settled window.
+        until_shot "$wid" "$tmp/before-$wm.png" settled "$tmp/before-$wm.png" ||
+            fail "$wm: the window never settled"
         xdotool key F11
         wait_size "$wid" 1280x1024 || fail "$wm: F11 left the window at $(size_of "$wid")"
-        sleep 0.5
         # The game is drawn in the whole screen: the 3:4 middle holds the
-        # picture the runner draws at that size, the sides are letterbox.
-        import -window root "$tmp/full-$wm.png"
-        local differing
-        convert "$tmp/full-$wm.png" -crop 768x1024+256+0 +repage "$tmp/middle-$wm.png"
-        differing=$(compare -metric AE -fuzz 8% "$tmp/middle-$wm.png" "$tmp/headless-768x1024.png" null: 2>&1 >/dev/null ||
-            true)
-        case "$differing" in ''|*[!0-9]*) fail "$wm: cannot compare: $differing" ;; esac
-        # At most 0.5% of the 768 x 1024 pixels (the display blends a shade
-        # differently).
-        [ "$differing" -le 3932 ] || fail "$wm: full screen is not the game's picture ($differing pixels differ)"
+        # picture the runner draws at that size (at most 0.5% of the
+        # 768 x 1024 pixels differ: the display blends a shade differently),
+        # the sides are letterbox.
+        until_shot root "$tmp/full-$wm.png" full_screen_is_game "$wm" ||
+            fail "$wm: full screen is not the game's picture ($last_differing pixels differ)"
         local sides
         sides=$(convert "$tmp/full-$wm.png" -crop 256x1024+0+0 +repage -format '%[fx:standard_deviation]' info:)
         awk -v s="$sides" 'BEGIN { exit !(s < 0.01) }' || fail "$wm: the letterbox is not plain (deviation $sides)"
         xdotool key F11
         wait_size "$wid" 540x960 || fail "$wm: the second F11 left the window at $(size_of "$wid")"
-        sleep 0.5
-        import -window "$wid" "$tmp/after-$wm.png"
-        differing=$(compare -metric AE -fuzz 8% "$tmp/before-$wm.png" "$tmp/after-$wm.png" null: 2>&1 >/dev/null || true)
-        case "$differing" in ''|*[!0-9]*) fail "$wm: cannot compare: $differing" ;; esac
-        [ "$differing" -le 2592 ] || fail "$wm: the window came back with another picture ($differing pixels differ)"
+        until_shot "$wid" "$tmp/after-$wm.png" same_picture "$tmp/before-$wm.png" "$tmp/after-$wm.png" 2592 ||
+            fail "$wm: the window came back with another picture ($last_differing pixels differ)"
         end_game
         stop_desktop
     done

@@ -30,7 +30,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$BIN" --scene gallery --window 540x960 --journal "$TMP/click.jsonl" --data-dir "$TMP/data" &
     pid=$!
     wid=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         wid=$(xdotool search --name nekonazo 2>/dev/null | head -n 1 || true)
         [ -n "$wid" ] && break
         sleep 0.1
