@@ -8,15 +8,18 @@
 namespace app {
 
 namespace {
-// Banner sizes in the density-independent units phones use, on a screen
-// 360 of them wide.
-constexpr float kScreenUnits = 360.0f;
+using sdk::kScreenUnits;
 
-SDL_Rect BottomBox(SDL_Rect v, float wUnits, float hUnits) {
-    const float unit = static_cast<float>(v.w) / kScreenUnits;
-    const int w = static_cast<int>(wUnits * unit);
-    const int h = static_cast<int>(hUnits * unit);
-    return {v.x + (v.w - w) / 2, v.y + v.h - h, w, h};
+// A banner's area (screen pixels, origin bottom-left) in the viewport.
+SDL_Rect InViewport(SDL_Rect v, const sdk::AdScreen& screen, const engine::Rect& a) {
+    const float sx = screen.screenWidth > 0 ? static_cast<float>(v.w) / static_cast<float>(screen.screenWidth) : 1.0f;
+    const float sy = screen.screenHeight > 0 ? static_cast<float>(v.h) / static_cast<float>(screen.screenHeight) : 1.0f;
+    const float top = static_cast<float>(screen.screenHeight) - (a.y + a.h);
+    const int x0 = v.x + static_cast<int>(std::lround(a.x * sx));
+    const int y0 = v.y + static_cast<int>(std::lround(top * sy));
+    const int x1 = v.x + static_cast<int>(std::lround((a.x + a.w) * sx));
+    const int y1 = v.y + static_cast<int>(std::lround((top + a.h) * sy));
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 const char* KindLabel(sdk::FullScreenKind k) {
@@ -38,7 +41,7 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
     const int label = std::max(10, static_cast<int>(9.0f * unit));
     for (const sdk::OnScreenBanner& b : screen.banners) {
         const bool rect = b.size == sdk::BannerSize::MediumRectangle;
-        const SDL_Rect box = rect ? BottomBox(v, 300.0f, 250.0f) : BottomBox(v, 320.0f, 50.0f);
+        const SDL_Rect box = InViewport(v, screen, b.area);
         r.FillRect(box, {0.86f, 0.86f, 0.86f, 0.96f});
         r.FillRect({box.x, box.y, box.w, 2}, {0.45f, 0.45f, 0.45f, 1.0f});
         // Built in a kept string: drawing the ads allocates nothing per frame.

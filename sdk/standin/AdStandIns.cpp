@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -383,6 +384,30 @@ void StandInNetwork::AddToScreen(AdScreen& screen) const {
     }
 }
 
+// ================================================================ where the banners sit
+
+void PlaceBanners(AdScreen& screen, engine::Rect safeArea) {
+    const float unit = static_cast<float>(screen.screenWidth) / kScreenUnits;
+    float bottom = safeArea.y;
+    const auto place = [&](OnScreenBanner& b) {
+        const bool rect = b.size == BannerSize::MediumRectangle;
+        const float w = std::floor((rect ? 300.0f : 320.0f) * unit);
+        const float h = std::floor((rect ? 250.0f : 50.0f) * unit);
+        b.area = {std::floor(safeArea.x + (safeArea.w - w) * 0.5f), bottom, w, h};
+        bottom += h;
+    };
+    const auto lowest = [](const OnScreenBanner& b) { return b.sdk == "mediation"; };
+    for (OnScreenBanner& b : screen.banners) {
+        if (lowest(b)) place(b);
+    }
+    for (OnScreenBanner& b : screen.banners) {
+        if (!lowest(b) && b.size == BannerSize::Banner) place(b);
+    }
+    for (OnScreenBanner& b : screen.banners) {
+        if (!lowest(b) && b.size == BannerSize::MediumRectangle) place(b);
+    }
+}
+
 // ================================================================ the set
 
 AdStandIns::AdStandIns(engine::Engine& engine)
@@ -449,6 +474,10 @@ const AdScreen& AdStandIns::Screen() const {
     banner_.AddToScreen(screen);
     mediation_.AddToScreen(screen);
     network_.AddToScreen(screen);
+    const engine::DeviceInfo& device = engine_.device();
+    screen.screenWidth = device.screenWidth;
+    screen.screenHeight = device.screenHeight;
+    PlaceBanners(screen, device.safeArea);
     entries_.clear();
     const double now = engine_.time();
     for (const auto& p : mediation_.playing()) {

@@ -61,6 +61,9 @@ struct OnScreenBanner {
     // mediation SDK's own banner.
     std::string_view unit;
     BannerSize size = BannerSize::Banner;
+    // Where the view sits: screen pixels, origin bottom-left (see
+    // PlaceBanners).
+    engine::Rect area;
     friend bool operator==(const OnScreenBanner&, const OnScreenBanner&) = default;
 };
 
@@ -80,8 +83,22 @@ struct AdScreen {
     std::vector<OnScreenBanner> banners;
     // Bottom to top: the last one is the one in front.
     std::vector<OnScreenFullScreen> fullScreen;
+    // The screen, in pixels, that the banners' areas are on.
+    int screenWidth = 0;
+    int screenHeight = 0;
     bool fullScreenShowing() const { return !fullScreen.empty(); }
 };
+
+// Banner sizes are in the density-independent units of a phone screen this
+// many units wide.
+constexpr float kScreenUnits = 360.0f;
+
+// Places the visible banners of `screen` on its screen, whose safe area is
+// `safeArea` (pixels, origin bottom-left). Every SDK puts its banners at the bottom of the safe area,
+// centred; views that would cover one another stack upwards instead: the
+// mediation banner, there from start-up to the end, lowest, then the other
+// standard banners in the order of `banners`, then the medium rectangles.
+void PlaceBanners(AdScreen& screen, engine::Rect safeArea);
 
 class StandInBanner final : public BannerSdk {
 public:

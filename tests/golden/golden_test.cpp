@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/Headless.h"
+#include "tests/golden/GoldenCases.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -24,48 +25,7 @@ namespace fs = std::filesystem;
 constexpr int kChannelTolerance = 24;
 constexpr double kMaxDiffering = 0.002;
 
-struct Shot {
-    std::string caseName;
-    std::string shape;
-    std::string scene;
-    std::string script;
-    int w = 1080;
-    int h = 1920;
-    std::optional<engine::Rect> safeArea;
-    std::string Name() const { return caseName + "-" + shape; }
-};
-
-// shapes.json names the screen shapes; each file in cases/ is one screen:
-// {"name": ..., "scene": optional start scene, "script": [lines]}.
-std::vector<Shot> LoadCases() {
-    std::ifstream in(fs::path(NEKONAZO_GOLDEN_DIR) / "shapes.json");
-    const nlohmann::json j = nlohmann::json::parse(in);
-    std::vector<fs::path> files;
-    for (const auto& f : fs::directory_iterator(fs::path(NEKONAZO_GOLDEN_DIR) / "cases")) {
-        if (f.path().extension() == ".json") files.push_back(f.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<Shot> out;
-    for (const fs::path& file : files) {
-        std::ifstream cin(file);
-        const nlohmann::json c = nlohmann::json::parse(cin);
-        for (auto it = j["shapes"].begin(); it != j["shapes"].end(); ++it) {
-            Shot s;
-            s.caseName = c["name"];
-            s.shape = it.key();
-            s.scene = c.value("scene", "");
-            for (const auto& line : c["script"]) s.script += line.get<std::string>() + "\n";
-            s.w = it.value()["screen"][0];
-            s.h = it.value()["screen"][1];
-            if (it.value().contains("safeArea")) {
-                const auto& a = it.value()["safeArea"];
-                s.safeArea = engine::Rect{a[0], a[1], a[2], a[3]};
-            }
-            out.push_back(s);
-        }
-    }
-    return out;
-}
+using golden::Shot;
 
 struct Surface {
     SDL_Surface* s = nullptr;
@@ -148,13 +108,6 @@ TEST_P(Golden, MatchesItsReference) {
     EXPECT_LE(share, kMaxDiffering) << shot.Name() << ": " << differing << " pixels differ; see " << failures;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Golden, ::testing::ValuesIn(LoadCases()),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                             std::string n = info.param.Name();
-                             for (char& c : n) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, Golden, ::testing::ValuesIn(golden::LoadCases()), golden::TestName);
 
 }  // namespace

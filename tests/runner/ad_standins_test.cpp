@@ -242,7 +242,9 @@ TEST(AdStandIns, LoadsAnswerInTheNextFrameAndADestroyedBannerNeverLoads) {
     EXPECT_TRUE(w.ads().Screen().banners.empty()) << "not loaded before the next frame";
     w.Frames(1);
     EXPECT_EQ(w.events(), (std::vector<std::string>{At("InterstitialAdReady", f + 1), At("BannerAdLoaded", f + 1)}));
-    const std::vector<sdk::OnScreenBanner> mediationBanner = {{"mediation", "", sdk::BannerSize::Banner}};
+    // At the bottom of the 1080 x 1920 screen: 320 x 50 of its 360 x 640 units.
+    const std::vector<sdk::OnScreenBanner> mediationBanner = {
+        {"mediation", "", sdk::BannerSize::Banner, {60, 0, 960, 150}}};
     EXPECT_EQ(w.ads().Screen().banners, mediationBanner);
 
     // The banner-click path: destroyed and loaded again in one frame.
@@ -599,18 +601,18 @@ TEST(AdStandIns, TheScreenShowsLoadedVisibleBannersAndTheFullScreenAdsInFront) {
         view = n.ShowInline("1111111");
     });
     using Banners = std::vector<sdk::OnScreenBanner>;
-    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "rect-unit", sdk::BannerSize::MediumRectangle},
-                                                 {"network", "1111111", sdk::BannerSize::Banner}}))
-        << "a view shows once loaded and until hidden";
+    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "rect-unit", sdk::BannerSize::MediumRectangle, {90, 150, 900, 750}},
+                                                 {"network", "1111111", sdk::BannerSize::Banner, {60, 0, 960, 150}}}))
+        << "a view shows once loaded and until hidden; the rectangle stands on the banner below it";
     banner.Load(bottom, sdk::AdRequest{});
     banner.Hide(rect);
     n.SetVisible(view, false);
-    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "bottom-unit", sdk::BannerSize::Banner}}));
+    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "bottom-unit", sdk::BannerSize::Banner, {60, 0, 960, 150}}}));
     banner.Hide(bottom);
     banner.Show(rect);
     n.SetVisible(view, true);
-    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "rect-unit", sdk::BannerSize::MediumRectangle},
-                                                 {"network", "1111111", sdk::BannerSize::Banner}}));
+    EXPECT_EQ(w.ads().Screen().banners, (Banners{{"banner", "rect-unit", sdk::BannerSize::MediumRectangle, {90, 150, 900, 750}},
+                                                 {"network", "1111111", sdk::BannerSize::Banner, {60, 0, 960, 150}}}));
 
     w.InFrame([&] { w.ads().mediation().ShowInterstitial(); });
     w.InFrame([&] { w.ads().mediation().ShowRewardedVideo(); });

@@ -1,0 +1,241 @@
+#pragma once
+// The contrast of every text drawn on a screen against what lies behind it,
+// measured on the drawn picture as the WCAG reckons it (AA: 4.5:1, 3:1 for
+// large text).
+//
+// The screen is drawn with the advertisement overlay, as the golden pictures
+// are, and again with the texts white, black and gone (texts whose boxes
+// overlap each other in separate rounds). Where white and black differ
+// (nearly) most inside a text's box the glyph covers the pixel whole: there
+// the picture shows the text's own colour (after whatever lies over it) and
+// the picture without the text shows what is behind it. A text's figure is the contrast
+// that nine in ten of its glyph pixels reach at least, so that the soft edges
+// of the art under a letter do not decide it but a stripe under a third of
+// the letters does.
+//
+// A text that a popup's dimmer (a translucent cover over the whole screen,
+// drawn after it, that takes the pointer) lies over belongs to a screen the
+// player cannot use until the popup goes: it is measured and reported, but
+// held to no figure, as WCAG holds inactive parts. The caret of a focused
+// field is no text: fields lose their focus while the pictures are drawn.
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/AdOverlay.h"
+#include "app/Session.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Ui.h"
+#include "tests/support/SoftwareTarget.h"
+
+namespace golden {
+
+// WCAG's relative luminance of an sRGB colour (0..255 channels).
+inline double Luminance(uint8_t r, uint8_t g, uint8_t b) {
+    const auto lin = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+inline double ContrastRatio(double la, double lb) {
+    const double hi = std::max(la, lb);
+    const double lo = std::min(la, lb);
+    return (hi + 0.05) / (lo + 0.05);
+}
+
+struct TextContrast {
+    std::string object;
+    std::string text;
+    // Pixel size as drawn and in the density-independent units of a phone
+    // screen 360 wide (CSS pixels), which the large-text rule counts in.
+    int pixelSize = 0;
+    double units = 0.0;
+    bool bold = false;
+    bool large = false;
+    // Under a popup's dimmer.
+    bool dimmed = false;
+    // Glyph pixels measured; 0 when nothing of the text shows.
+    int glyphPixels = 0;
+    // The contrast nine in ten glyph pixels reach, and the median.
+    double ratio = 0.0;
+    double median = 0.0;
+    double required() const { return large ? 3.0 : 4.5; }
+    bool shows() const { return glyphPixels > 0; }
+    bool passes() const { return !shows() || dimmed || ratio >= required(); }
+};
+
+namespace detail {
+
+struct Picture {
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> px;
+    const uint8_t* At(int x, int y) const { return reinterpret_cast<const uint8_t*>(&px[static_cast<size_t>(y) * w + x]); }
+};
+
+struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+}  // namespace detail
+
+// Measures every text of the session's current screen.
+inline std::vector<TextContrast> MeasureTexts(app::Session& session, engine::Fonts& fonts) {
+    using detail::Box;
+    using detail::Picture;
+    engine::Engine& e = session.engine();
+    const int w = e.device().screenWidth;
+    const int h = e.device().screenHeight;
+    testing_support::SoftwareTarget target(fonts, w, h);
+    app::AdOverlay overlay;
+    const SDL_Rect viewport{0, 0, w, h};
+    const auto draw = [&]() {
+        Picture p;
+        target.renderer->Invalidate();
+        target.renderer->Draw(e, viewport);
+        overlay.Draw(*target.renderer, session.ads().Screen(), viewport);
+        target.renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(target.soft);
+        p.w = w;
+        p.h = h;
+        p.px.assign(target.Pixels(), target.Pixels() + target.PixelCount());
+        return p;
+    };
+
+    struct Item {
+        engine::Text* text = nullptr;
+        Box box;
+        // Drawing order: the canvas's sorting order, then the walk.
+        std::pair<int, int> order;
+        TextContrast result;
+    };
+    std::vector<Item> items;
+    std::vector<std::pair<int, int>> dimmers;
+    std::vector<engine::InputField*> focused;
+    int walk = 0;
+    e.Walk(
+        [&](engine::GameObject& o) {
+            for (const auto& c : o.components()) {
+                ++walk;
+                if (auto* f = dynamic_cast<engine::InputField*>(c.get()); f != nullptr && f->focused()) focused.push_back(f);
+                if (const auto* img = dynamic_cast<const engine::Image*>(c.get());
+                    img != nullptr && img->isActiveAndEnabled() && img->sprite == nullptr && img->raycastTarget &&
+                    img->color.a > 0.05f && img->color.a < 1.0f) {
+                    const engine::Rect r = img->ScreenRect();
+                    if (r.x <= 0.5f && r.y <= 0.5f && r.x + r.w >= w - 0.5f && r.y + r.h >= h - 0.5f) {
+                        dimmers.push_back({img->SortingOrder(), walk});
+                    }
+                }
+                auto* t = dynamic_cast<engine::Text*>(c.get());
+                if (t == nullptr || !t->isActiveAndEnabled() || t->text.empty() || t->color.a <= 0.0f) continue;
+                Item it;
+                it.text = t;
+                it.order = {t->SortingOrder(), walk};
+                it.result.object = o.name();
+                it.result.text = t->text;
+                it.result.pixelSize =
+                    static_cast<int>(std::lround(static_cast<float>(t->fontSize) * std::fabs(o.transform().lossyScale().y)));
+                it.result.units = it.result.pixelSize * 360.0 / w;
+                it.result.bold = t->bold;
+                // WCAG: 18 points (24 CSS pixels), or 14 points (18.66) bold.
+                it.result.large = it.result.units >= 24.0 || (t->bold && it.result.units >= 18.66);
+                // The box in picture rows (top first), with room for lines that
+                // overflow it.
+                const engine::Rect r = t->ScreenRect();
+                const int pad = it.result.pixelSize;
+                it.box.x0 = std::clamp(static_cast<int>(std::floor(r.x)) - pad / 2, 0, w);
+                it.box.x1 = std::clamp(static_cast<int>(std::ceil(r.x + r.w)) + pad / 2, 0, w);
+                it.box.y0 = std::clamp(static_cast<int>(std::floor(h - (r.y + r.h))) - pad, 0, h);
+                it.box.y1 = std::clamp(static_cast<int>(std::ceil(h - r.y)) + pad, 0, h);
+                items.push_back(std::move(it));
+            }
+        },
+        true);
+
+    for (Item& it : items) {
+        it.result.dimmed = std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return it.order < d; });
+    }
+    for (engine::InputField* f : focused) f->SetFocused(false);
+
+    // Rounds of texts whose boxes keep apart.
+    std::vector<std::vector<size_t>> rounds;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool placed = false;
+        for (auto& round : rounds) {
+            const bool apart = std::none_of(round.begin(), round.end(), [&](size_t j) { return items[j].box.Meets(items[i].box); });
+            if (apart) {
+                round.push_back(i);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) rounds.push_back({i});
+    }
+
+    const Picture seen = draw();
+    for (const auto& round : rounds) {
+        std::vector<engine::Color> kept;
+        for (size_t i : round) kept.push_back(items[i].text->color);
+        const auto paint = [&](float rgb, bool gone) {
+            for (size_t k = 0; k < round.size(); ++k) {
+                engine::Color c = kept[k];
+                c.r = c.g = c.b = rgb;
+                if (gone) c.a = 0.0f;
+                items[round[k]].text->color = c;
+            }
+        };
+        paint(1.0f, false);
+        const Picture white = draw();
+        paint(0.0f, false);
+        const Picture black = draw();
+        paint(0.0f, true);
+        const Picture behind = draw();
+        for (size_t k = 0; k < round.size(); ++k) items[round[k]].text->color = kept[k];
+
+        for (size_t i : round) {
+            const Box& b = items[i].box;
+            const auto spread = [&](int x, int y) {
+                const uint8_t* pw = white.At(x, y);
+                const uint8_t* pb = black.At(x, y);
+                return std::max({std::abs(pw[0] - pb[0]), std::abs(pw[1] - pb[1]), std::abs(pw[2] - pb[2])});
+            };
+            int most = 0;
+            for (int y = b.y0; y < b.y1; ++y) {
+                for (int x = b.x0; x < b.x1; ++x) most = std::max(most, spread(x, y));
+            }
+            // Nothing of the text shows (covered or cut off).
+            if (most < 16) continue;
+            std::vector<double> ratios;
+            for (int y = b.y0; y < b.y1; ++y) {
+                for (int x = b.x0; x < b.x1; ++x) {
+                    if (spread(x, y) * 20 < most * 19) continue;
+                    const uint8_t* t = seen.At(x, y);
+                    const uint8_t* g = behind.At(x, y);
+                    ratios.push_back(ContrastRatio(Luminance(t[0], t[1], t[2]), Luminance(g[0], g[1], g[2])));
+                }
+            }
+            std::sort(ratios.begin(), ratios.end());
+            TextContrast& r = items[i].result;
+            r.glyphPixels = static_cast<int>(ratios.size());
+            r.ratio = ratios[ratios.size() / 10];
+            r.median = ratios[ratios.size() / 2];
+        }
+    }
+    for (engine::InputField* f : focused) f->SetFocused(true);
+    std::vector<TextContrast> out;
+    for (Item& it : items) out.push_back(std::move(it.result));
+    return out;
+}
+
+}  // namespace golden
