@@ -36,6 +36,10 @@ public:
     // Unscaled time of the frame about to run; the headless backend keeps
     // its clips' time with it.
     virtual void Tick(double realtime) = 0;
+    // While the application is in the background its sound holds where it
+    // is and goes on from there when it comes back. A held voice still
+    // counts as playing.
+    virtual void Suspend(bool suspended) { (void)suspended; }
 };
 
 // Silent, but keeps time: a clip plays for its real length.

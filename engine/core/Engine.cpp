@@ -321,6 +321,7 @@ void Engine::RunFrame() {
 void Engine::Pause() {
     if (paused_) return;
     paused_ = true;
+    audio_->backend().Suspend(true);
     for (size_t i = 0; i < components_.size(); ++i) {
         if (Component* c = components_[i]; c != nullptr && c->live_) c->OnApplicationPause(true);
     }
@@ -330,6 +331,7 @@ void Engine::Pause() {
 void Engine::Resume() {
     if (!paused_) return;
     paused_ = false;
+    audio_->backend().Suspend(false);
     for (size_t i = 0; i < components_.size(); ++i) {
         if (Component* c = components_[i]; c != nullptr && c->live_) c->OnApplicationPause(false);
     }

@@ -291,3 +291,41 @@ TEST_F(EngineFixture, TurnsAboutXAndYForeshortenAndMirrorTheirChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sound heard while the application is in the background: the backend is
+// told once when it goes and once when it comes back.
+class HeldAudio final : public engine::AudioBackend {
+public:
+    int Play(const engine::AudioClip&, bool, float) override { return 1; }
+    void Stop(int) override {}
+    void SetVoiceVolume(int, float) override {}
+    bool IsPlaying(int) const override { return false; }
+    void SetMasterVolume(float) override {}
+    void Tick(double) override {}
+    void Suspend(bool suspended) override { calls.push_back(suspended); }
+    std::vector<bool> calls;
+};
+
+class HeldAudioPlatform final : public engine::Platform {
+public:
+    void Log(std::string_view) override {}
+    void OpenURL(const std::string&) override {}
+    engine::AudioBackend& audio() override { return audio_; }
+    HeldAudio audio_;
+};
+
+TEST(EnginePause, SoundHoldsWhileInTheBackground) {
+    HeldAudioPlatform platform;
+    engine::Engine engine{engine::EngineConfig{}, platform};
+    engine.RunFrame();
+    engine.Pause();
+    engine.Pause();
+    EXPECT_EQ(platform.audio_.calls, std::vector<bool>{true});
+    engine.Resume();
+    engine.Resume();
+    EXPECT_EQ(platform.audio_.calls, (std::vector<bool>{true, false}));
+}
+
+}  // namespace

@@ -77,6 +77,15 @@ bool SdlAudio::IsPlaying(int voice) const {
     return false;
 }
 
+void SdlAudio::Suspend(bool suspended) {
+    if (!open_) return;
+    if (suspended) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
+}
+
 void SdlAudio::SetMasterVolume(float volume) {
     if (!open_ || mute_) return;
     Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));

@@ -27,6 +27,7 @@ public:
     bool IsPlaying(int voice) const override;
     void SetMasterVolume(float volume) override;
     void Tick(double) override {}
+    void Suspend(bool suspended) override;
 
 private:
     Mix_Chunk* Chunk(const AudioClip& clip);
