@@ -8,9 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "BuildSettings.h"
@@ -25,6 +23,7 @@
 #include "engine/ui/Ui.h"
 #include "runner/Journal.h"
 #include "runner/Runner.h"
+#include "runner/Script.h"
 
 namespace app {
 
@@ -508,13 +507,14 @@ int Window::Run() {
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
         if (!options_.script.empty()) {
-            std::ifstream in(options_.script, std::ios::binary);
-            if (!in) {
-                err_ << "nekonazo: cannot read the script " << options_.script << "\n";
-                return 1;
+            std::string text;
+            std::string why;
+            if (!runner::ReadScriptFile(options_.script, text, why)) {
+                err_ << "nekonazo: "
+                     << runner::OneLine("cannot read the script " + runner::QuotedPath(options_.script) + ": " + why)
+                     << "\n";
+                return 2;
             }
-            std::stringstream s;
-            s << in.rdbuf();
             runner::RunnerHooks hooks = session_->RunnerHooks();
             // The player closing the window ends the script's run too.
             hooks.runFrame = [this] {
@@ -524,7 +524,7 @@ int Window::Run() {
             hooks.pointerTaps = true;
             runner::Runner run(session_->engine(), hooks);
             try {
-                run.Run(runner::ParseScript(s.str()));
+                run.Run(runner::ParseScript(text));
             } catch (const WindowClosed&) {
             }
             if (journal_) journal_->Flush();

@@ -1,5 +1,7 @@
 #include "runner/Journal.h"
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Object.h"
@@ -11,6 +13,7 @@ Journal::Journal(const std::string& path) {
         file_ = stdout;
     } else {
         file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) error_ = std::strerror(errno);
         owned_ = true;
     }
     line_.reserve(512);

@@ -18,6 +18,8 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     bool ok() const { return file_ != nullptr; }
+    // Why the file could not be opened, when it could not.
+    const std::string& error() const { return error_; }
     void Event(uint64_t frame, std::string_view ev, const nlohmann::json& members) override;
     void Flush();
 
@@ -25,6 +27,7 @@ private:
     std::FILE* file_ = nullptr;
     bool owned_ = false;
     std::string line_;
+    std::string error_;
 };
 
 // The dump tree of the loaded scene and of the objects that survive loads.

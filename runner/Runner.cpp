@@ -1,12 +1,20 @@
 #include "runner/Runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "runner/Journal.h"
@@ -25,7 +33,7 @@ long long Integer(const Command& c, const std::string& s, long long min, long lo
     long long v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || v < min || v > max) {
-        throw ScriptError(c.line, c.name + ": \"" + s + "\" is not a whole number from " + std::to_string(min) +
+        throw ScriptError(c.line, c.name + ": " + Quoted(s) + " is not a whole number from " + std::to_string(min) +
                                       " to " + std::to_string(max));
     }
     return v;
@@ -40,14 +48,68 @@ double Number(const Command& c, const std::string& s) {
         used = 0;
     }
     if (used != s.size() || s.empty() || !std::isfinite(v) || v < 0.0) {
-        throw ScriptError(c.line, c.name + ": \"" + s + "\" is not a number of seconds");
+        throw ScriptError(c.line, c.name + ": " + Quoted(s) + " is not a number of seconds");
     }
     return v;
 }
 
 // Frames a `wait` may take before its game time is judged not to advance.
 constexpr long long kWaitFrameCap = 10'000'000;
+
+std::string Decimal(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+namespace fs = std::filesystem;
+
+// The folder a picture goes in must be one or one that can be made, and the
+// file one that can be written. Returns the reason when not; makes the
+// missing folders and tells whether the file is new.
+std::string PrepareShot(const std::string& file, bool& created) {
+    if (file.empty()) return "a file name is needed";
+    const fs::path path(file);
+    std::error_code ec;
+    if (file.back() == '/' || fs::is_directory(path, ec)) return QuotedPath(file) + " is a folder";
+    const std::string cannot = "cannot write " + QuotedPath(file) + ": ";
+    const fs::path folder = path.parent_path();
+    // The nearest part of the folder's path that is there must be a folder.
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at, ec)) {
+            if (!fs::is_directory(at, ec)) return cannot + QuotedPath(at.string()) + " is not a folder";
+            break;
+        }
+        if (at == at.parent_path()) break;
+    }
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) return cannot + "cannot make the folder " + QuotedPath(folder.string()) + ": " + ec.message();
+    }
+    created = !fs::exists(path, ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return cannot + std::strerror(errno);
+    ::close(fd);
+    return "";
+}
 }  // namespace
+
+std::string SceneProblem(engine::Engine& engine, const std::string& name) {
+    const std::string none = "no scene named " + Quoted(name);
+    if (name.find('/') != std::string::npos) return none + " (a scene name has no folder part)";
+    if (name.empty() || OneLine(name) != name) return none;
+    std::error_code ec;
+    if (!fs::is_regular_file(engine.resources().SceneFile(name), ec)) return none;
+    try {
+        engine.loader().Describe(name);
+    } catch (const engine::SceneError& e) {
+        // A file without a scene in it (a template, say) is no scene; one
+        // that is a scene but damaged is the loader's failure.
+        if (e.field == "scene" && e.object.empty()) return Quoted(name) + " is not a scene (" + e.what() + ")";
+        throw;
+    }
+    return "";
+}
 
 Runner::Runner(engine::Engine& engine, RunnerHooks hooks) : engine_(engine), hooks_(std::move(hooks)) {}
 
@@ -79,7 +141,7 @@ engine::GameObject& Runner::Named(const Command& c, const std::string& name) con
             if (found == nullptr && o.name() == name && !o.pendingDestroy()) found = &o;
         },
         true);
-    if (found == nullptr) throw ScriptError(c.line, c.name + ": no active object named \"" + name + "\"");
+    if (found == nullptr) throw ScriptError(c.line, c.name + ": no active object named " + Quoted(name));
     return *found;
 }
 
@@ -93,11 +155,21 @@ void Runner::Execute(const Command& c) {
     } else if (n == "wait") {
         Arity(c, 1, 1);
         const double seconds = Number(c, c.args[0]);
+        const double longest = static_cast<double>(kWaitFrameCap) * engine_.config().frameSeconds;
+        if (seconds > longest) {
+            throw ScriptError(c.line, "wait: " + Quoted(c.args[0]) + " is longer than the longest wait, " +
+                                          std::to_string(static_cast<long long>(longest)) + " s (" +
+                                          std::to_string(kWaitFrameCap) + " frames)");
+        }
         RequireForeground(c);
         const double start = engine_.time();
         long long guard = 0;
         while (engine_.time() - start + 1e-7 < seconds) {
-            if (++guard > kWaitFrameCap) throw ScriptError(c.line, "wait: game time does not advance (time scale 0?)");
+            if (++guard > kWaitFrameCap) {
+                throw ScriptError(c.line, "wait: game time advanced only " + Decimal(engine_.time() - start) + " s in " +
+                                              std::to_string(kWaitFrameCap) + " frames (time scale " +
+                                              Decimal(engine_.timeScale()) + ")");
+            }
             Frame(c);
         }
     } else if (n == "until-scene") {
@@ -110,8 +182,9 @@ void Runner::Execute(const Command& c) {
         long long ran = 0;
         while (!done()) {
             if (ran >= max) {
-                throw ScriptError(c.line, "until-scene " + c.args[0] + ": not reached within " + std::to_string(max) +
-                                              " frames (scene is \"" + engine_.sceneName() + "\")");
+                throw ScriptError(c.line, "until-scene " + Quoted(c.args[0]) + ": not reached within " +
+                                              std::to_string(max) + " frames (scene is " + Quoted(engine_.sceneName()) +
+                                              ")");
             }
             Frame(c);
             ++ran;
@@ -172,13 +245,13 @@ void Runner::Execute(const Command& c) {
     } else if (n == "ad-policy") {
         Arity(c, 2, 2);
         if (!hooks_.adPolicy || !hooks_.adPolicy(c.args[0], c.args[1])) {
-            throw ScriptError(c.line, "ad-policy: unknown kind or outcome \"" + c.args[0] + " " + c.args[1] + "\"");
+            throw ScriptError(c.line, "ad-policy: unknown kind or outcome " + Quoted(c.args[0] + " " + c.args[1]));
         }
     } else if (n == "ad-event") {
         Arity(c, 1, 16);
         const std::vector<std::string> rest(c.args.begin() + 1, c.args.end());
         const std::string why = hooks_.adEvent ? hooks_.adEvent(c.args[0], rest) : "no advertisement SDK in this build";
-        if (!why.empty()) throw ScriptError(c.line, "ad-event " + c.args[0] + ": " + why);
+        if (!why.empty()) throw ScriptError(c.line, "ad-event " + Quoted(c.args[0]) + ": " + why);
     } else if (n == "dump") {
         Arity(c, 0, 0);
         engine_.Trace("dump", {{"scene", engine_.sceneName()}, {"tree", DumpTree(engine_)}});
@@ -188,14 +261,25 @@ void Runner::Execute(const Command& c) {
     } else if (n == "load-scene") {
         Arity(c, 1, 1);
         RequireForeground(c);
-        const std::string file = engine_.resources().SceneFile(c.args[0]).string();
-        if (!std::filesystem::exists(file)) throw ScriptError(c.line, "load-scene: no scene named \"" + c.args[0] + "\"");
+        if (const std::string why = SceneProblem(engine_, c.args[0]); !why.empty()) {
+            throw ScriptError(c.line, "load-scene: " + why);
+        }
         engine_.LoadSceneNow(c.args[0]);
         Frame(c);
     } else if (n == "shot") {
         Arity(c, 1, 1);
         if (!hooks_.shot) throw ScriptError(c.line, "shot: this build has no renderer");
-        hooks_.shot(c.args[0]);
+        bool created = false;
+        if (const std::string why = PrepareShot(c.args[0], created); !why.empty()) {
+            throw ScriptError(c.line, "shot: " + why);
+        }
+        try {
+            hooks_.shot(c.args[0]);
+        } catch (...) {
+            std::error_code ec;
+            if (created) fs::remove(c.args[0], ec);
+            throw;
+        }
     } else if (n == "pref-set") {
         // Not in the base contract: sets a stored value directly, for tests
         // that start from a given progress. An int when the value is a whole
@@ -213,7 +297,7 @@ void Runner::Execute(const Command& c) {
         Arity(c, 0, 0);
         quit_ = true;
     } else {
-        throw ScriptError(c.line, "unknown command \"" + n + "\"");
+        throw ScriptError(c.line, "unknown command " + Quoted(n));
     }
 }
 

@@ -27,6 +27,12 @@ struct RunnerHooks {
     std::function<std::string(const std::string& name, const std::vector<std::string>& args)> adEvent;
 };
 
+// Why `name` names no scene of the asset folder: not a plain name, no such
+// file, or a file with no scene in it (a template, say); empty when it names
+// one. A scene file that cannot be read or holds bad objects is not judged
+// here: its load throws SceneError.
+std::string SceneProblem(engine::Engine& engine, const std::string& name);
+
 class Runner {
 public:
     Runner(engine::Engine& engine, RunnerHooks hooks);

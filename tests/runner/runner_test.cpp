@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/Headless.h"
@@ -117,6 +118,15 @@ TEST(Runner, ACompositionHidesTheAnswerFieldsPlaceholderUntilItEnds) {
     EXPECT_EQ(typed, (std::vector<std::string>{"", "", ""})) << "a composition is not typed text";
 }
 
+// Exactly one line on standard error, holding `message`.
+void ExpectOneLineError(const std::string& err, const std::string& message) {
+    EXPECT_NE(err.find(message), std::string::npos) << "got: " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
+    // An argument is shown by a short prefix, never whole.
+    EXPECT_LT(err.size(), 300u) << err;
+}
+
 TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
     struct Case {
         const char* script;
@@ -127,7 +137,7 @@ TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
         {"frames -3\n", "script line 1: frames: \"-3\" is not a whole number"},
         {"frames\n", "script line 1: frames takes 1 argument(s), got 0"},
         {"until-scene TitleScene 600\ntap NoSuchButton\n", "script line 2: tap: no active object named \"NoSuchButton\""},
-        {"until-scene MapScene 5\n", "script line 1: until-scene MapScene: not reached within 5 frames"},
+        {"until-scene MapScene 5\n", "script line 1: until-scene \"MapScene\": not reached within 5 frames"},
         {"pause\nframes 1\n", "script line 2: frames while the application is in the background"},
         {"resume\n", "script line 1: resume: not in the background"},
         {"shot\n", "script line 1: shot takes 1 argument(s), got 0"},
@@ -144,6 +154,138 @@ TEST(Runner, ScriptErrorsExitWithTwoNamingTheLine) {
     }
 }
 
+TEST(Runner, BadArgumentsExitWithTwoAndTheTrueReasonOnOneLine) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "file";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Control characters and stray bytes of an argument are shown as
+        // escapes, so that the error stays one line.
+        {"tap \"a\\nb\"\n", "script line 1: tap: no active object named \"a\\nb\""},
+        {"frames \"1\\n2\"\n", "script line 1: frames: \"1\\n2\" is not a whole number"},
+        {"\"fro\\nb\"\n", "script line 1: unknown command \"fro\\nb\""},
+        {"until-scene \"Map\\nScene\" 1\n", "script line 1: until-scene \"Map\\nScene\": not reached within 1 frames"},
+        {"ad-event \"Banner\\nAdClicked\"\n", "script line 1: ad-event \"Banner\\nAdClicked\": no such event"},
+        {"ad-policy video \"a\\nb\"\n", "script line 1: ad-policy: unknown kind or outcome \"video a\\nb\""},
+        {"tap \"a\x01\tb\"\n", "script line 1: tap: no active object named \"a\\x01\\tb\""},
+        {"type \"\\\xe3\x81\xad\"\n", "script line 1: unknown escape: a backslash before \"\xe3\x81\xad\""},
+        {"type \"\\\x81\"\n", "script line 1: unknown escape: a backslash before \"\\x81\""},
+        {"tap " + std::string(5000, 'x') + "\n", "script line 1: tap: no active object named \"xxxxxxxx"},
+        // A scene name is a name in the scene folder, not a path to some
+        // other file.
+        {"load-scene ../Prefabs/BlackOut\n",
+         "script line 1: load-scene: no scene named \"../Prefabs/BlackOut\" (a scene name has no folder part)"},
+        // The file of a picture must be one that can be written.
+        {"shot \"\"\n", "script line 1: shot: a file name is needed"},
+        {"shot \"" + dir.path().string() + "\"\n", "script line 1: shot: \"" + dir.path().string() + "\" is a folder"},
+        {"shot \"" + (dir.path() / "new/").string() + "\"\n",
+         "script line 1: shot: \"" + (dir.path() / "new/").string() + "\" is a folder"},
+        {"shot \"" + (file / "a.png").string() + "\"\n",
+         "script line 1: shot: cannot write \"" + (file / "a.png").string() + "\": \"" + file.string() +
+             "\" is not a folder"},
+        {"shot \"" + (file / "sub/a.png").string() + "\"\n",
+         "script line 1: shot: cannot write \"" + (file / "sub/a.png").string() + "\": \"" + file.string() +
+             "\" is not a folder"},
+        // Longer than the most frames a wait may run: said at once, with the
+        // true reason.
+        {"wait 200000\n", "script line 1: wait: \"200000\" is longer than the longest wait, 166666 s (10000000 frames)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 80));
+        const RunResult r = RunScript(c.script);
+        EXPECT_EQ(r.status, 2);
+        ExpectOneLineError(r.err, "nekonazo: " + c.message);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "new")) << "a refused shot makes no folder";
+}
+
+// The run's own files and folders: a script, journal, data folder, asset
+// folder or start scene that cannot be used is refused before the game runs,
+// with exit status 2 and one line naming the option and the path. A scene
+// file that is a scene but damaged stays a failure of the game (status 1,
+// BadSceneDataIsAFailure).
+TEST(Runner, PathsThatCannotBeUsedExitWithTwoOnOneLine) {
+    testing_support::TempDir dir;
+    const fs::path folder = dir.path() / "folder";
+    const fs::path file = dir.path() / "file";
+    const fs::path script = dir.path() / "s.txt";
+    fs::create_directories(folder);
+    std::ofstream(file) << "x";
+    std::ofstream(script) << "frames 1\n";
+    // An asset folder of its own: a scene to boot, and a template file and a
+    // folder in the scene folder.
+    const fs::path assets = dir.path() / "assets";
+    fs::create_directories(assets / "Scenes" / "Folder.json");
+    std::ofstream(assets / "Scenes/BootScene.json") << R"({"scene": "BootScene", "objects": []})";
+    std::ofstream(assets / "Scenes/Notes.json") << R"({"template": "Notes", "objects": [{"name": "A"}]})";
+    auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+    struct Case {
+        std::string what;
+        std::function<void(app::Options&)> set;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"script folder", [&](app::Options& o) { o.script = folder.string(); }, 2,
+         "cannot read the script " + q(folder) + ": it is a folder"},
+        {"no script", [&](app::Options& o) { o.script = (dir.path() / "none.txt").string(); }, 2,
+         "cannot read the script " + q(dir.path() / "none.txt") + ": No such file or directory"},
+        {"script name with a newline", [&](app::Options& o) { o.script = (dir.path() / "a\nb").string(); }, 2,
+         "cannot read the script \"" + dir.path().string() + "/a\\nb\": No such file or directory"},
+        {"journal folder", [&](app::Options& o) { o.journal = folder.string(); }, 2,
+         "cannot write the journal " + q(folder) + ": Is a directory"},
+        {"journal in no folder", [&](app::Options& o) { o.journal = (dir.path() / "none/j.jsonl").string(); }, 2,
+         "cannot write the journal " + q(dir.path() / "none/j.jsonl") + ": No such file or directory"},
+        {"data folder is a file", [&](app::Options& o) { o.dataDir = file; }, 2,
+         "--data-dir " + q(file) + " is not a folder"},
+        {"data folder under a file", [&](app::Options& o) { o.dataDir = file / "sub/data"; }, 2,
+         "--data-dir " + q(file / "sub/data") + ": " + q(file) + " is not a folder"},
+        {"asset folder is a file", [&](app::Options& o) { o.assets = file; }, 2,
+         "--assets " + q(file) + " is not a folder"},
+        {"no asset folder", [&](app::Options& o) { o.assets = dir.path() / "none"; }, 2,
+         "--assets " + q(dir.path() / "none") + " is not a folder"},
+        {"start scene from another folder", [&](app::Options& o) { o.scene = "../Prefabs/BlackOut"; }, 2,
+         "--scene: no scene named \"../Prefabs/BlackOut\" (a scene name has no folder part)"},
+        {"start scene with a newline", [&](app::Options& o) { o.scene = "Title\nScene"; }, 2,
+         "--scene: no scene named \"Title\\nScene\""},
+        {"start scene not a scene",
+         [&](app::Options& o) {
+             o.assets = assets;
+             o.scene = "Notes";
+         },
+         2, "--scene: \"Notes\" is not a scene"},
+        {"load a template",
+         [&](app::Options& o) {
+             o.assets = assets;
+             std::ofstream(script) << "frames 1\nload-scene Notes\n";
+         },
+         2, "script line 2: load-scene: \"Notes\" is not a scene"},
+        {"load a folder",
+         [&](app::Options& o) {
+             o.assets = assets;
+             std::ofstream(script) << "load-scene Folder\n";
+         },
+         2, "script line 1: load-scene: no scene named \"Folder\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(script) << "frames 1\n";
+        app::Options o = testing_support::TestWorld::DefaultOptions();
+        o.script = script.string();
+        o.journal = (dir.path() / "j.jsonl").string();
+        o.dataDir = dir.path() / "data";
+        c.set(o);
+        std::ostringstream err;
+        EXPECT_EQ(app::RunHeadless(o, err), c.status);
+        ExpectOneLineError(err.str(), "nekonazo: " + c.message);
+    }
+    EXPECT_FALSE(fs::exists(file / "sub")) << "nothing is made under a file";
+}
+
 TEST(Runner, QuitEndsAtOnceAndPauseResumeRunsAFrame) {
     const RunResult r = RunScript("frames 3\npause\nresume\nquit\nfrobnicate\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -152,11 +294,7 @@ TEST(Runner, QuitEndsAtOnceAndPauseResumeRunsAFrame) {
     EXPECT_EQ(p.journal.back()["f"], 4);
 }
 
-TEST(Runner, MissingScriptOrBadSceneDataIsAFailure) {
-    app::Options o = testing_support::TestWorld::DefaultOptions();
-    o.script = "/nonexistent/script.txt";
-    std::ostringstream err;
-    EXPECT_EQ(app::RunHeadless(o, err), 1);
+TEST(Runner, BadSceneDataIsAFailure) {
     testing_support::TempDir assets;
     fs::create_directories(assets.path() / "Scenes");
     std::ofstream(assets.path() / "Scenes/BootScene.json") << "{\"scene\": \"BootScene\", \"objects\": [{\"nme\": 1}]}";
@@ -165,6 +303,12 @@ TEST(Runner, MissingScriptOrBadSceneDataIsAFailure) {
     const RunResult r = RunScript("frames 1\n", bad);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Scenes/BootScene.json"), std::string::npos) << r.err;
+    // The same for a scene that the script loads.
+    std::ofstream(assets.path() / "Scenes/BootScene.json") << R"({"scene": "BootScene", "objects": []})";
+    std::ofstream(assets.path() / "Scenes/Broken.json") << R"({"scene": "Broken", "objects": [{"nme": 1}]})";
+    const RunResult l = RunScript("load-scene Broken\n", bad);
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.err.find("Scenes/Broken.json"), std::string::npos) << l.err;
 }
 
 }  // namespace
