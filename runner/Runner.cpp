@@ -281,9 +281,9 @@ void Runner::Execute(const Command& c) {
             throw;
         }
     } else if (n == "pref-set") {
-        // Not in the base contract: sets a stored value directly, for tests
-        // that start from a given progress. An int when the value is a whole
-        // number, a string otherwise.
+        // Sets a stored value directly, for tests that start from a given
+        // progress. An int when the value is a whole number, a string
+        // otherwise.
         Arity(c, 2, 2);
         int v = 0;
         const std::string& s = c.args[1];
