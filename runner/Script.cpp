@@ -150,10 +150,17 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& why
         why = "it is a folder";
         return done(false);
     }
+    // A device such as /dev/zero would read without end.
     text.clear();
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (text.size() + got > kMaxScriptBytes) {
+            why = "it is longer than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB";
+            return done(false);
+        }
+        text.append(buffer, got);
+    }
     if (std::ferror(f)) {
         why = std::strerror(errno);
         return done(false);

@@ -48,7 +48,10 @@ std::vector<std::string> SplitLine(const std::string& text, int line);
 std::vector<Command> ParseScript(const std::string& text);
 
 // Reads the text of a script: `-` is standard input. False with the reason
-// in `why` when it cannot be read (a folder, no such file, ...).
+// in `why` when it cannot be read (a folder, no such file, longer than
+// kMaxScriptBytes, which is far beyond any real script: the whole road is a
+// few kilobytes).
+inline constexpr size_t kMaxScriptBytes = 64u * 1024u * 1024u;
 bool ReadScriptFile(const std::string& path, std::string& text, std::string& why);
 
 }  // namespace runner

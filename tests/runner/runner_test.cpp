@@ -232,6 +232,8 @@ TEST(Runner, PathsThatCannotBeUsedExitWithTwoOnOneLine) {
     const Case cases[] = {
         {"script folder", [&](app::Options& o) { o.script = folder.string(); }, 2,
          "cannot read the script " + q(folder) + ": it is a folder"},
+        {"script without end", [&](app::Options& o) { o.script = "/dev/zero"; }, 2,
+         "cannot read the script \"/dev/zero\": it is longer than 64 MB"},
         {"no script", [&](app::Options& o) { o.script = (dir.path() / "none.txt").string(); }, 2,
          "cannot read the script " + q(dir.path() / "none.txt") + ": No such file or directory"},
         {"script name with a newline", [&](app::Options& o) { o.script = (dir.path() / "a\nb").string(); }, 2,
