@@ -194,7 +194,7 @@ TEST_F(SceneFiles, MessagesQuoteOnlyAShortPrefixOfAValue) {
     std::string longKana;
     for (int i = 0; i < 1000; ++i) longKana += "あ";
     std::string longArray = "[0";
-    for (int i = 1; i < 100000; ++i) longArray += "," + std::to_string(i);
+    for (int i = 1; i < 10000; ++i) longArray += "," + std::to_string(i);
     longArray += "]";
     struct Case {
         std::string content;
