@@ -264,4 +264,23 @@ TEST_F(SceneFiles, RequireNamesTheMissingObject) {
     }
 }
 
+// The text of a file, checked without the file (what the fuzz targets feed).
+TEST_F(SceneFiles, TextIsCheckedAsItsFileWouldBe) {
+    engine::Engine& e = world_->engine();
+    const engine::SceneDescription desc = engine::SceneLoader::Parse(
+        R"({"scene": "T", "objects": [{"template": "Prefabs/Box", "name": "B"}]})", "Scenes/T.json", false);
+    const auto roots = e.loader().Build(desc);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_NE(roots[0]->transform().Find("Inner"), nullptr);
+    EXPECT_THROW(engine::SceneLoader::Parse(R"({"scene": "T", "objects": [{}, {}]})", "Prefabs/T.json", true),
+                 engine::SceneError);
+    try {
+        e.loader().Build(engine::SceneLoader::Parse(Scene(NestedChildren(64)), "Scenes/T.json", false));
+        FAIL() << "no error";
+    } catch (const engine::SceneError& err) {
+        EXPECT_EQ(err.file, "Scenes/T.json");
+        EXPECT_EQ(err.field, "children[0]");
+    }
+}
+
 }  // namespace

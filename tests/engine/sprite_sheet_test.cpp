@@ -86,6 +86,22 @@ TEST(SpriteSheet, BadIndexesAreRefused) {
     }
 }
 
+TEST(SpriteSheet, TextIsCheckedAsItsFileWouldBe) {
+    const auto sheet = engine::Resources::ParseSheetText(
+        "Images/Sheet", R"({"image": "Sheet.png", "width": 8, "height": 8, "sprites": [{"name": "A", "x": 4, "y": 4, "w": 4, "h": 4}]})",
+        "/assets/Images");
+    EXPECT_EQ(sheet->image, fs::path("/assets/Images/Sheet.png"));
+    EXPECT_EQ(sheet->sprites.at(0)->x, 4);
+    try {
+        engine::Resources::ParseSheetText(
+            "Images/Sheet", R"({"image": "a.png", "width": 8, "height": 8, "sprites": [{"name": "A", "x": 5, "y": 4, "w": 4, "h": 4}]})",
+            "/assets/Images");
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), "Images/Sheet.sheet.json: object \"A\": field \"x/y/w/h\": lies outside the sheet image");
+    }
+}
+
 TEST(SpriteSheet, MissingSheetAndClipYieldNoneAndOneLogLine) {
     testing_support::TestWorld w;
     EXPECT_EQ(w.engine().resources().LoadSheet("Images/Nothing"), nullptr);
