@@ -117,7 +117,7 @@ void Timeline::Register(ComponentRegistry& registry) {
                         } else if (prop == "alpha") {
                             track.property = Property::Alpha;
                         } else {
-                            ctx.Fail("track " + std::to_string(i) + ": unknown property \"" + prop + "\"");
+                            ctx.Fail("track " + std::to_string(i) + ": unknown property " + Quoted(prop));
                         }
                         const nlohmann::json& keys = t["keys"];
                         if (!keys.is_array() || keys.empty()) ctx.Fail("track " + std::to_string(i) + ": keys must be a non-empty array");

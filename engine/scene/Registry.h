@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,9 +33,27 @@ public:
     const std::string field;
 };
 
+// Arrays and objects within each other in one data file, at most. A real
+// file holds a few dozen levels; a deeper one is refused before it is built,
+// as is any file that is not JSON.
+constexpr int kMaxDataNesting = 256;
+
 // Reads a data file as JSON; throws SceneError naming `shownName` when the
-// file cannot be read or is not JSON.
+// file cannot be read, is not JSON or nests too deeply.
 nlohmann::json ReadDataFile(const std::filesystem::path& file, const std::string& shownName);
+// The same for the text of a data file.
+nlohmann::json ParseDataText(std::string_view text, const std::string& shownName);
+
+// A value as a message quotes it: its compact JSON form, cut after 60
+// characters with "…". Never the whole of a value, which may be megabytes.
+std::string Preview(const nlohmann::json& v);
+// A string from a file as a message quotes it: in double quotes, escaped and
+// cut like Preview.
+std::string Quoted(std::string_view s);
+
+// `v` as a whole number from `lo` to `hi`; none when it is not a whole
+// number (2.5, "2") or lies outside (also past 2^63, which reads as unsigned).
+std::optional<int64_t> WholeNumber(const nlohmann::json& v, int64_t lo, int64_t hi);
 
 // What a field setter may need while a file is being built.
 class LoadContext {

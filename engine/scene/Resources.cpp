@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -18,9 +19,10 @@ Resources::Resources(Engine& engine, fs::path root) : engine_(engine), root_(std
 fs::path Resources::TemplateFile(const std::string& path) const { return root_ / (path + ".json"); }
 fs::path Resources::SceneFile(const std::string& name) const { return root_ / "Scenes" / (name + ".json"); }
 
-std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, const fs::path& file) {
+namespace {
+
+std::unique_ptr<SpriteSheet> SheetOf(const std::string& path, const nlohmann::json& j, const fs::path& folder) {
     const std::string fileName = path + ".sheet.json";
-    const nlohmann::json j = ReadDataFile(file, fileName);
     if (!j.is_object()) throw SceneError(fileName, "", "", "must hold an object");
     auto sheet = std::make_unique<SpriteSheet>();
     sheet->path = path;
@@ -28,16 +30,21 @@ std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, cons
         if (!obj.contains(key)) throw SceneError(fileName, slice, key, "is missing");
         return obj[key];
     };
+    // Every number is an int from `lo` up; sums of them are checked wider.
+    auto whole = [&](const nlohmann::json& obj, const char* key, const std::string& slice, int lo) {
+        const nlohmann::json& v = need(obj, key, slice);
+        const std::optional<int64_t> n = WholeNumber(v, lo, INT32_MAX);
+        if (!n) {
+            throw SceneError(fileName, slice, key,
+                             "must be a whole number from " + std::to_string(lo) + " to 2147483647, found " + Preview(v));
+        }
+        return static_cast<int>(*n);
+    };
     const nlohmann::json& image = need(j, "image", "");
     if (!image.is_string()) throw SceneError(fileName, "", "image", "must be a file name");
-    sheet->image = file.parent_path() / image.get<std::string>();
-    const nlohmann::json& w = need(j, "width", "");
-    const nlohmann::json& h = need(j, "height", "");
-    if (!w.is_number_integer() || !h.is_number_integer() || w.get<int>() <= 0 || h.get<int>() <= 0) {
-        throw SceneError(fileName, "", "width/height", "must be positive whole numbers");
-    }
-    sheet->width = w.get<int>();
-    sheet->height = h.get<int>();
+    sheet->image = folder / image.get<std::string>();
+    sheet->width = whole(j, "width", "", 1);
+    sheet->height = whole(j, "height", "", 1);
     const nlohmann::json& sprites = need(j, "sprites", "");
     if (!sprites.is_array()) throw SceneError(fileName, "", "sprites", "must be an array");
     std::set<std::string> seen;
@@ -54,15 +61,11 @@ std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, cons
         if (auto dot = key.find_last_of('.'); dot != std::string::npos && dot > 0) key = key.substr(0, dot);
         sp->sheet = sheet.get();
         sp->name = key;
-        int* dims[] = {&sp->x, &sp->y, &sp->w, &sp->h};
-        const char* keys[] = {"x", "y", "w", "h"};
-        for (int k = 0; k < 4; ++k) {
-            const nlohmann::json& v = need(s, keys[k], key);
-            if (!v.is_number_integer()) throw SceneError(fileName, key, keys[k], "must be a whole number");
-            *dims[k] = v.get<int>();
-        }
-        if (sp->w <= 0 || sp->h <= 0 || sp->x < 0 || sp->y < 0 || sp->x + sp->w > sheet->width ||
-            sp->y + sp->h > sheet->height) {
+        sp->x = whole(s, "x", key, 0);
+        sp->y = whole(s, "y", key, 0);
+        sp->w = whole(s, "w", key, 1);
+        sp->h = whole(s, "h", key, 1);
+        if (int64_t{sp->x} + sp->w > sheet->width || int64_t{sp->y} + sp->h > sheet->height) {
             throw SceneError(fileName, key, "x/y/w/h", "lies outside the sheet image");
         }
         if (!seen.insert(key).second) throw SceneError(fileName, key, "name", "is given twice");
@@ -71,12 +74,23 @@ std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, cons
     return sheet;
 }
 
+}  // namespace
+
+std::unique_ptr<SpriteSheet> Resources::ParseSheet(const std::string& path, const fs::path& file) {
+    return SheetOf(path, ReadDataFile(file, path + ".sheet.json"), file.parent_path());
+}
+
+std::unique_ptr<SpriteSheet> Resources::ParseSheetText(const std::string& path, std::string_view text,
+                                                       const fs::path& folder) {
+    return SheetOf(path, ParseDataText(text, path + ".sheet.json"), folder);
+}
+
 const SpriteSheet* Resources::LoadSheet(const std::string& path) {
     if (auto it = sheets_.find(path); it != sheets_.end()) return it->second.get();
     const fs::path file = root_ / (path + ".sheet.json");
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        engine_.LogError("Resources: no sprite sheet at \"" + path + "\"");
+        engine_.LogError("Resources: no sprite sheet at " + Quoted(path));
         return nullptr;
     }
     auto sheet = ParseSheet(path, file);
@@ -90,7 +104,7 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(const std::string& path) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = path.substr(path.find_last_of('/') + 1);
     if (!ReadWavInfo(root_ / (path + ".wav"), *clip)) {
-        engine_.LogError("Resources: no audio clip at \"" + path + "\"");
+        engine_.LogError("Resources: no audio clip at " + Quoted(path));
         return nullptr;
     }
     clips_[path] = clip;

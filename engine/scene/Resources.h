@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -54,6 +55,9 @@ public:
 
     // Parses a sheet index; throws SceneError naming the file, slice and field.
     static std::unique_ptr<SpriteSheet> ParseSheet(const std::string& path, const std::filesystem::path& file);
+    // The same for the text of an index whose image lies in `folder`.
+    static std::unique_ptr<SpriteSheet> ParseSheetText(const std::string& path, std::string_view text,
+                                                       const std::filesystem::path& folder);
 
 private:
     Engine& engine_;

@@ -1,5 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -16,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
+// Object levels of one built tree, templates included; a real scene holds a
+// handful. The loader and every walk of the tree recurse once per level.
+constexpr int kMaxObjectDepth = 64;
 
 const std::set<std::string, std::less<>> kObjectKeys = {"name",     "active",     "position", "rotation",
                                                         "scale",    "rect",       "components", "children",
@@ -24,14 +29,16 @@ const std::set<std::string, std::less<>> kRectKeys = {"anchorMin", "anchorMax", 
 
 class Builder final : public LoadContext {
 public:
-    Builder(Engine& engine, SceneLoader& loader, std::string file, int depth)
-        : engine_(engine), loader_(loader), file_(std::move(file)), depth_(depth) {}
+    // `levelsAbove`: the levels of the tree above this file's roots (a
+    // template instance's parents).
+    Builder(Engine& engine, SceneLoader& loader, std::string file, int depth, int levelsAbove)
+        : engine_(engine), loader_(loader), file_(std::move(file)), depth_(depth), levelsAbove_(levelsAbove) {}
 
     std::vector<std::unique_ptr<GameObject>> BuildRoots(const nlohmann::json& objects) {
         std::vector<std::unique_ptr<GameObject>> roots;
         for (size_t i = 0; i < objects.size(); ++i) {
             field_ = "objects[" + std::to_string(i) + "]";
-            roots.push_back(BuildObject(objects[i], ""));
+            roots.push_back(BuildObject(objects[i], "", levelsAbove_ + 1));
         }
         Finish();
         CheckRequiredNames(roots);
@@ -46,7 +53,7 @@ public:
         if (!binding.is_object()) Fail("a binding is {\"object\": path, \"component\": type, \"method\": name}");
         for (auto it = binding.begin(); it != binding.end(); ++it) {
             if (it.key() != "object" && it.key() != "component" && it.key() != "method") {
-                Fail("unknown key \"" + it.key() + "\" in a binding");
+                Fail("unknown key " + Quoted(it.key()) + " in a binding");
             }
         }
         for (const char* k : {"object", "component", "method"}) {
@@ -58,15 +65,15 @@ public:
 
     const Sprite* SpriteByRef(const std::string& ref) override {
         const size_t colon = ref.rfind(':');
-        if (colon == std::string::npos) Fail("a sprite is \"SheetPath:name\", not \"" + ref + "\"");
+        if (colon == std::string::npos) Fail("a sprite is \"SheetPath:name\", not " + Quoted(ref));
         const std::string path = ref.substr(0, colon);
         const std::string name = ref.substr(colon + 1);
         const SpriteSheet* sheet = engine_.resources().LoadSheet(path);
-        if (sheet == nullptr) Fail("no sprite sheet \"" + path + "\"");
+        if (sheet == nullptr) Fail("no sprite sheet " + Quoted(path));
         for (const auto& s : sheet->sprites) {
             if (s->name == name) return s.get();
         }
-        Fail("sprite sheet \"" + path + "\" has no sprite \"" + name + "\"");
+        Fail("sprite sheet " + Quoted(path) + " has no sprite " + Quoted(name));
     }
 
     [[noreturn]] void Fail(const std::string& reason) override { throw SceneError(file_, objectPath_, field_, reason); }
@@ -126,7 +133,9 @@ private:
         field_ = base;
     }
 
-    std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath) {
+    // `level`: 1 for a root of the whole tree.
+    std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath, int level) {
+        if (level > kMaxObjectDepth) Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         if (!j.is_object()) Fail("an object must be a JSON object");
         if (j.contains("name") && j["name"].is_string()) {
             const std::string name = j["name"].get<std::string>();
@@ -140,7 +149,7 @@ private:
         }
         std::unique_ptr<GameObject> obj;
         if (j.contains("template")) {
-            obj = BuildTemplateInstance(j, parentPath);
+            obj = BuildTemplateInstance(j, parentPath, level);
         } else {
             if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
                 field_ = "name";
@@ -159,7 +168,7 @@ private:
                 const std::string myPath = objectPath_;
                 for (size_t i = 0; i < children.size(); ++i) {
                     field_ = "children[" + std::to_string(i) + "]";
-                    obj->AdoptChild(BuildObject(children[i], myPath));
+                    obj->AdoptChild(BuildObject(children[i], myPath, level + 1));
                     objectPath_ = myPath;
                 }
             }
@@ -171,14 +180,14 @@ private:
         return obj;
     }
 
-    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const std::string& parentPath) {
+    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const std::string& parentPath, int level) {
         field_ = "template";
         const std::string path = ReadString(j["template"], *this);
         if (j.contains("components") || j.contains("children")) Fail("a template instance takes no components or children");
         if (depth_ >= kMaxTemplateDepth) Fail("templates nest too deeply (a template that contains itself?)");
         const SceneDescription* desc = loader_.DescribeTemplate(path);
-        if (desc == nullptr) Fail("no object template \"" + path + "\"");
-        Builder inner(engine_, loader_, desc->file, depth_ + 1);
+        if (desc == nullptr) Fail("no object template " + Quoted(path));
+        Builder inner(engine_, loader_, desc->file, depth_ + 1, level - 1);
         std::vector<std::unique_ptr<GameObject>> roots = inner.BuildRoots(desc->json["objects"]);
         std::unique_ptr<GameObject> obj = std::move(roots.front());
         if (j.contains("name")) {
@@ -208,13 +217,13 @@ private:
             const std::string type = cj["type"].get<std::string>();
             const ComponentType* ct = engine_.registry().Find(type);
             field_ = at + ".type";
-            if (ct == nullptr) Fail("unknown component type \"" + type + "\"");
+            if (ct == nullptr) Fail("unknown component type " + Quoted(type));
             std::unique_ptr<Component> c = ct->make();
             for (auto it = cj.begin(); it != cj.end(); ++it) {
                 if (it.key() == "type" || it.key() == "comment") continue;
                 field_ = at + "." + it.key();
                 auto f = ct->fields.find(it.key());
-                if (f == ct->fields.end()) Fail(type + " has no field \"" + it.key() + "\"");
+                if (f == ct->fields.end()) Fail(type + " has no field " + Quoted(it.key()));
                 f->second(*c, it.value(), *this);
             }
             field_ = at;
@@ -238,8 +247,8 @@ private:
             try {
                 SceneLoader::Require(file_, roots, type->requiredNames);
             } catch (const SceneError& e) {
-                throw SceneError(file_, e.object, "", type->name + " on \"" + owner +
-                                                          "\" relies on this object, and the file has none");
+                throw SceneError(file_, e.object, "", type->name + " on " + Quoted(owner) +
+                                                          " relies on this object, and the file has none");
             }
         }
     }
@@ -249,21 +258,21 @@ private:
             objectPath_ = r.objectPath;
             field_ = r.field;
             auto it = paths_.find(r.path);
-            if (it == paths_.end()) Fail("no object \"" + r.path + "\" in this file");
+            if (it == paths_.end()) Fail("no object " + Quoted(r.path) + " in this file");
             r.assign(it->second);
         }
         for (Bind& b : binds_) {
             objectPath_ = b.objectPath;
             field_ = b.field;
             auto it = paths_.find(b.object);
-            if (it == paths_.end()) Fail("no object \"" + b.object + "\" in this file");
+            if (it == paths_.end()) Fail("no object " + Quoted(b.object) + " in this file");
             Component* target = nullptr;
             for (const auto& c : it->second->components()) {
                 if (c->TypeName() == b.component) target = c.get();
             }
-            if (target == nullptr) Fail("object \"" + b.object + "\" has no component " + b.component);
+            if (target == nullptr) Fail("object " + Quoted(b.object) + " has no component " + Quoted(b.component));
             const Method* m = engine_.registry().FindMethod(*target, b.method);
-            if (m == nullptr) Fail(b.component + " has no method \"" + b.method + "\"");
+            if (m == nullptr) Fail(b.component + " has no method " + Quoted(b.method));
             const Method method = *m;
             GameObject* owner = it->second;
             // The call finds its component again, so a destroyed one is skipped.
@@ -282,6 +291,7 @@ private:
     SceneLoader& loader_;
     std::string file_;
     int depth_ = 0;
+    int levelsAbove_ = 0;
     std::string objectPath_;
     std::string field_;
     std::map<std::string, GameObject*> paths_;
@@ -293,6 +303,19 @@ private:
 
 SceneLoader::SceneLoader(Engine& engine) : engine_(engine) {}
 
+namespace {
+SceneDescription Described(nlohmann::json j, const std::string& shownName, bool isTemplate) {
+    const char* kind = isTemplate ? "template" : "scene";
+    if (!j.is_object() || !j.contains(kind)) throw SceneError(shownName, "", kind, "is missing");
+    if (!j.contains("objects") || !j["objects"].is_array()) throw SceneError(shownName, "", "objects", "must be an array");
+    if (isTemplate && j["objects"].size() != 1) throw SceneError(shownName, "", "objects", "a template has exactly one root");
+    SceneDescription desc;
+    desc.file = shownName;
+    desc.json = std::move(j);
+    return desc;
+}
+}  // namespace
+
 const SceneDescription& SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
     const std::string key = file.string();
     // A file is read once, and again only when it has changed on disk.
@@ -302,17 +325,14 @@ const SceneDescription& SceneLoader::Read(const fs::path& file, const std::strin
     if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp && it->second.size == size) {
         return it->second;
     }
-    nlohmann::json j = ReadDataFile(file, shownName);
-    const char* kind = isTemplate ? "template" : "scene";
-    if (!j.is_object() || !j.contains(kind)) throw SceneError(shownName, "", kind, "is missing");
-    if (!j.contains("objects") || !j["objects"].is_array()) throw SceneError(shownName, "", "objects", "must be an array");
-    if (isTemplate && j["objects"].size() != 1) throw SceneError(shownName, "", "objects", "a template has exactly one root");
-    SceneDescription desc;
-    desc.file = shownName;
-    desc.json = std::move(j);
+    SceneDescription desc = Described(ReadDataFile(file, shownName), shownName, isTemplate);
     desc.stamp = stamp;
     desc.size = size;
     return cache_.insert_or_assign(key, std::move(desc)).first->second;
+}
+
+SceneDescription SceneLoader::Parse(std::string_view text, const std::string& shownName, bool isTemplate) {
+    return Described(ParseDataText(text, shownName), shownName, isTemplate);
 }
 
 const SceneDescription& SceneLoader::Describe(const std::string& sceneName) {
@@ -330,14 +350,14 @@ const SceneDescription* SceneLoader::DescribeTemplate(const std::string& path) {
 }
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::Build(const SceneDescription& desc) {
-    Builder b(engine_, *this, desc.file, 0);
+    Builder b(engine_, *this, desc.file, 0, 0);
     return b.BuildRoots(desc.json["objects"]);
 }
 
 GameObject* SceneLoader::InstantiateTemplate(const std::string& path, GameObject* parent) {
     const SceneDescription* desc = DescribeTemplate(path);
     if (desc == nullptr) {
-        engine_.LogError("Resources: no object template at \"" + path + "\"");
+        engine_.LogError("Resources: no object template at " + Quoted(path));
         return nullptr;
     }
     std::vector<std::unique_ptr<GameObject>> roots = Build(*desc);
@@ -371,53 +391,220 @@ void SceneLoader::Require(const std::string& file, const std::vector<std::unique
 // ------------------------------------------------------------ errors and readers
 
 namespace {
+
+constexpr size_t kPreviewLength = 60;
+// Object paths and field names are cut a little longer than values.
+constexpr size_t kNameLength = 160;
+
+bool IsLeadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Text appended up to a number of characters (UTF-8 code points); what does
+// not fit is dropped and the end marked with "…".
+class ShortText {
+public:
+    explicit ShortText(size_t limit) : limit_(limit) {}
+    bool full() const { return cut_; }
+    void Add(std::string_view s) {
+        for (char c : s) {
+            if (cut_) return;
+            if (IsLeadByte(c)) {
+                if (count_ == limit_) {
+                    cut_ = true;
+                    return;
+                }
+                ++count_;
+            }
+            text_ += c;
+        }
+    }
+    std::string Take() { return cut_ ? std::move(text_) + "…" : std::move(text_); }
+
+private:
+    size_t limit_;
+    size_t count_ = 0;
+    bool cut_ = false;
+    std::string text_;
+};
+
+// The JSON form of the first characters of `s`: enough for a ShortText of
+// kPreviewLength, whose cut then falls before the closing quote.
+std::string JsonStringStart(std::string_view s) {
+    size_t end = 0;
+    size_t chars = 0;
+    while (end < s.size() && chars <= kPreviewLength) {
+        ++end;
+        while (end < s.size() && !IsLeadByte(s[end])) ++end;
+        ++chars;
+    }
+    return nlohmann::json(std::string(s.substr(0, end))).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One line of at most `limit` characters: control characters escaped.
+std::string OneLine(std::string_view s, size_t limit) {
+    ShortText out(limit);
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            const nlohmann::json escaped = std::string(1, c);
+            const std::string e = escaped.dump();
+            out.Add(std::string_view(e).substr(1, e.size() - 2));
+        } else {
+            out.Add(std::string_view(&c, 1));
+        }
+        if (out.full()) break;
+    }
+    return out.Take();
+}
+
 std::string Describe(const std::string& file, const std::string& object, const std::string& field,
                      const std::string& reason) {
-    std::string s = file;
-    if (!object.empty()) s += ": object \"" + object + "\"";
-    if (!field.empty()) s += ": field \"" + field + "\"";
+    std::string s = OneLine(file, std::string::npos);
+    if (!object.empty()) s += ": object \"" + OneLine(object, kNameLength) + "\"";
+    if (!field.empty()) s += ": field \"" + OneLine(field, kNameLength) + "\"";
     return s + ": " + reason;
 }
+
+// The line on which `text` first nests deeper than `limit` arrays and
+// objects, or 0. Counting brackets outside strings is exact for JSON, and a
+// text that is not JSON is refused by the parser anyway.
+int LineNestedTooDeep(std::string_view text, int limit) {
+    int depth = 0;
+    int line = 1;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (c == '\n') ++line;
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return line;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string Preview(const nlohmann::json& v) {
+    // Walks the value with a stack of its own: a value may nest as deep as a
+    // file allows, and the message must not cost more than its 60 characters.
+    ShortText out(kPreviewLength);
+    struct Open {
+        const nlohmann::json* value;
+        nlohmann::json::const_iterator next;
+        bool first;
+    };
+    std::vector<Open> open;
+    auto add = [&](const nlohmann::json& x) {
+        if (x.is_array() || x.is_object()) {
+            out.Add(x.is_array() ? "[" : "{");
+            open.push_back({&x, x.cbegin(), true});
+        } else if (x.is_string()) {
+            out.Add(JsonStringStart(x.get_ref<const std::string&>()));
+        } else {
+            out.Add(x.dump());  // a number, true, false or null: a few characters
+        }
+    };
+    add(v);
+    while (!open.empty() && !out.full()) {
+        Open& o = open.back();
+        if (o.next == o.value->cend()) {
+            out.Add(o.value->is_array() ? "]" : "}");
+            open.pop_back();
+            continue;
+        }
+        if (!o.first) out.Add(",");
+        o.first = false;
+        if (o.value->is_object()) {
+            out.Add(JsonStringStart(o.next.key()));
+            out.Add(":");
+        }
+        const nlohmann::json& item = *o.next;
+        ++o.next;
+        add(item);
+    }
+    return out.Take();
+}
+
+std::string Quoted(std::string_view s) {
+    ShortText out(kPreviewLength);
+    out.Add(JsonStringStart(s));
+    return out.Take();
+}
+
+std::optional<int64_t> WholeNumber(const nlohmann::json& v, int64_t lo, int64_t hi) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        const auto n = static_cast<int64_t>(u);
+        if (n < lo || n > hi) return std::nullopt;
+        return n;
+    }
+    if (!v.is_number_integer()) return std::nullopt;
+    const auto n = v.get<int64_t>();
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+nlohmann::json ParseDataText(std::string_view text, const std::string& shownName) {
+    if (const int line = LineNestedTooDeep(text, kMaxDataNesting); line != 0) {
+        throw SceneError(shownName, "", "",
+                         "nests deeper than " + std::to_string(kMaxDataNesting) +
+                             " levels of arrays and objects, at line " + std::to_string(line));
+    }
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) throw SceneError(shownName, "", "", "is not valid JSON");
+    return j;
+}
 
 nlohmann::json ReadDataFile(const fs::path& file, const std::string& shownName) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(shownName, "", "", "cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (j.is_discarded()) throw SceneError(shownName, "", "", "is not valid JSON");
-    return j;
+    return ParseDataText(buffer.view(), shownName);
 }
 
 SceneError::SceneError(const std::string& f, const std::string& o, const std::string& fl, const std::string& reason)
     : std::runtime_error(Describe(f, o, fl, reason)), file(f), object(o), field(fl) {}
 
 float ReadFloat(const nlohmann::json& v, LoadContext& ctx) {
-    if (!v.is_number()) ctx.Fail("expected a number, found " + v.dump());
-    return v.get<float>();
+    if (!v.is_number()) ctx.Fail("expected a number, found " + Preview(v));
+    const double d = v.get<double>();
+    // Past a float's range the value would become infinity.
+    if (!(std::fabs(d) <= FLT_MAX)) ctx.Fail("expected a number from -3.4e+38 to 3.4e+38, found " + Preview(v));
+    return static_cast<float>(d);
 }
 
 int ReadInt(const nlohmann::json& v, LoadContext& ctx) {
-    if (!v.is_number_integer()) ctx.Fail("expected a whole number, found " + v.dump());
-    const auto n = v.get<int64_t>();
-    if (n < INT32_MIN || n > INT32_MAX) ctx.Fail("number out of range");
-    return static_cast<int>(n);
+    if (!v.is_number_integer()) ctx.Fail("expected a whole number, found " + Preview(v));
+    const std::optional<int64_t> n = WholeNumber(v, INT32_MIN, INT32_MAX);
+    if (!n) ctx.Fail("expected a whole number from -2147483648 to 2147483647, found " + Preview(v));
+    return static_cast<int>(*n);
 }
 
 bool ReadBool(const nlohmann::json& v, LoadContext& ctx) {
-    if (!v.is_boolean()) ctx.Fail("expected true or false, found " + v.dump());
+    if (!v.is_boolean()) ctx.Fail("expected true or false, found " + Preview(v));
     return v.get<bool>();
 }
 
 std::string ReadString(const nlohmann::json& v, LoadContext& ctx) {
-    if (!v.is_string()) ctx.Fail("expected a string, found " + v.dump());
+    if (!v.is_string()) ctx.Fail("expected a string, found " + Preview(v));
     return v.get<std::string>();
 }
 
 namespace {
 void ReadFloats(const nlohmann::json& v, LoadContext& ctx, float* out, size_t n, const char* what) {
-    if (!v.is_array() || v.size() != n) ctx.Fail(std::string("expected ") + what + ", found " + v.dump());
+    if (!v.is_array() || v.size() != n) ctx.Fail(std::string("expected ") + what + ", found " + Preview(v));
     for (size_t i = 0; i < n; ++i) out[i] = ReadFloat(v[i], ctx);
 }
 }  // namespace

@@ -11,12 +11,15 @@
 // "name", "active", "position", "rotation", "scale", "rect"}.
 // Object references and control bindings name objects by their path from a
 // root of the same file ("Canvas/ButtonStart"). Every key is checked; an
-// unknown one is an error, so a typo never passes silently.
+// unknown one is an error, so a typo never passes silently. A file nests at
+// most kMaxDataNesting arrays and objects, and a built tree, templates
+// included, at most 64 object levels.
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +45,10 @@ public:
     // not a scene file.
     const SceneDescription& Describe(const std::string& sceneName);
     const SceneDescription* DescribeTemplate(const std::string& path);
+
+    // The description of a scene file's (or a template's) text, as a file
+    // of that name would give it; throws SceneError naming `shownName`.
+    static SceneDescription Parse(std::string_view text, const std::string& shownName, bool isTemplate);
 
     // Builds the roots of a description, detached and not yet active. Throws
     // SceneError; nothing of a failed build is left behind.

@@ -73,7 +73,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
         .Custom("clip", [](AudioSource& a, const nlohmann::json& v, LoadContext& ctx) {
             const std::string path = ReadString(v, ctx);
             a.clip = Engine::Current().resources().LoadClip(path);
-            if (!a.clip) ctx.Fail("no audio clip \"" + path + "\"");
+            if (!a.clip) ctx.Fail("no audio clip " + Quoted(path));
         });
 }
 

@@ -109,10 +109,122 @@ TEST_F(SceneFiles, BadFilesAreRefusedNamingFileObjectAndField) {
         {R"({"scene": "Bad", "objects": [{"template": "Prefabs/Nope"}]})", "no object template \"Prefabs/Nope\""},
         {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Image", "sprite": "Images/None:x"}]}]})",
          "object \"A\": field \"components[0].sprite\": no sprite sheet \"Images/None\""},
+        // Whole numbers past an int, the largest of them read as unsigned.
+        {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 18446744073709551615}]}]})",
+         "object \"A\": field \"components[0].fontSize\": expected a whole number from -2147483648 to 2147483647, "
+         "found 18446744073709551615"},
+        {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 18446744071562067968}]}]})",
+         "field \"components[0].fontSize\": expected a whole number from -2147483648 to 2147483647, "
+         "found 18446744071562067968"},
+        {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 2147483648}]}]})",
+         "field \"components[0].fontSize\": expected a whole number from -2147483648 to 2147483647, found 2147483648"},
+        {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Text", "fontSize": -2147483649}]}]})",
+         "field \"components[0].fontSize\": expected a whole number from -2147483648 to 2147483647, found -2147483649"},
+        {R"({"scene": "Bad", "objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 12.5}]}]})",
+         "field \"components[0].fontSize\": expected a whole number, found 12.5"},
+        // A float field takes what a float holds, not infinity.
+        {R"({"scene": "Bad", "objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+         "object \"A\": field \"position\": expected a number from -3.4e+38 to 3.4e+38, found 1e+39"},
     };
     for (const Case& c : cases) {
         const std::string error = LoadError(c.content);
         EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error << "\nwanted: " << c.expected;
+    }
+}
+
+TEST_F(SceneFiles, IntFieldsTakeTheWholeIntRange) {
+    for (const int n : {INT32_MIN, INT32_MAX}) {
+        Write(assets_.path() / "Scenes/Edge.json", R"({"scene": "Edge", "objects": [{"name": "A", "components": [
+            {"type": "Text", "fontSize": )" + std::to_string(n) + "}]}]}");
+        world_->engine().LoadSceneNow("Edge");
+        EXPECT_EQ(world_->engine().sceneRoots().at(0)->GetComponent<engine::Text>()->fontSize, n);
+    }
+}
+
+// Nesting fixtures are made here, not kept as large files.
+std::string NestedChildren(int levels, const std::string& leaf = R"({"name": "Leaf"})") {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name": "A", "children": [)";
+    s += leaf;
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+}
+
+std::string NestedArrays(int levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+std::string Scene(const std::string& objects) { return R"({"scene": "Bad", "objects": [)" + objects + "]}"; }
+
+TEST_F(SceneFiles, DeepNestingIsRefusedWithOneShortError) {
+    // Sixty-four object levels in all, across the template, load; one more is refused.
+    Write(assets_.path() / "Prefabs/Tall.json",
+          R"({"template": "Prefabs/Tall", "objects": [)" + NestedChildren(31) + "]}");
+    EXPECT_EQ(LoadError(Scene(NestedChildren(63))), "");
+    EXPECT_EQ(LoadError(Scene(NestedChildren(32, R"({"template": "Prefabs/Tall"})"))), "");
+
+    std::string deepPath = "A";
+    for (int i = 1; i < 64; ++i) deepPath += "/A";
+    const std::string tooDeepJson = "nests deeper than 256 levels of arrays and objects, at line 1";
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Scene(NestedChildren(64)),
+         "Scenes/Bad.json: object \"" + deepPath + "\": field \"children[0]\": objects nest deeper than 64 levels"},
+        {Scene(NestedChildren(33, R"({"template": "Prefabs/Tall"})")),
+         "Prefabs/Tall.json: object \"" + deepPath.substr(0, 61) + "\": field \"children[0]\": objects nest deeper than 64 levels"},
+        {Scene(NestedChildren(10000)), "Scenes/Bad.json: " + tooDeepJson},
+        {Scene(R"({"name": "A", "components": [{"type": "Text", "fontSize": )" + NestedArrays(100000) + "}]}"),
+         "Scenes/Bad.json: " + tooDeepJson},
+        {Scene("\n\n" + NestedArrays(300)), "Scenes/Bad.json: nests deeper than 256 levels of arrays and objects, at line 3"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = LoadError(c.content);
+        EXPECT_EQ(error, c.expected);
+    }
+    Write(assets_.path() / "Prefabs/Deep.json",
+          R"({"template": "Prefabs/Deep", "objects": [)" + NestedChildren(10000) + "]}");
+    EXPECT_EQ(LoadError(Scene(R"({"template": "Prefabs/Deep"})")), "Prefabs/Deep.json: " + tooDeepJson);
+}
+
+// What a message quotes from the file is cut short: a whole value may be
+// megabytes.
+TEST_F(SceneFiles, MessagesQuoteOnlyAShortPrefixOfAValue) {
+    const std::string longText(100000, 'x');
+    std::string longKana;
+    for (int i = 0; i < 1000; ++i) longKana += "あ";
+    std::string longArray = "[0";
+    for (int i = 1; i < 10000; ++i) longArray += "," + std::to_string(i);
+    longArray += "]";
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Scene(R"({"name": "A", "components": [{"type": "Text", "fontSize": ")" + longText + R"("}]})"),
+         "field \"components[0].fontSize\": expected a whole number, found \"" + std::string(59, 'x') + "…"},
+        {Scene(R"({"name": "A", "components": [{"type": "Text", "fontSize": )" + longArray + "}]}"),
+         "field \"components[0].fontSize\": expected a whole number, found " + longArray.substr(0, 60) + "…"},
+        {Scene(R"({"name": "A", "position": )" + NestedArrays(200) + "}"),
+         "field \"position\": expected [x, y, z], found " + std::string(60, '[') + "…"},
+        {Scene(R"({"name": "A", "position": [1, 2, {"k": ")" + longText + R"("}]})"),
+         "field \"position\": expected a number, found {\"k\":\"" + std::string(54, 'x') + "…"},
+        {Scene(R"({"name": "A", "components": [{"type": "Image", "sprite": ")" + longText + R"("}]})"),
+         "field \"components[0].sprite\": a sprite is \"SheetPath:name\", not \"" + std::string(59, 'x') + "…"},
+        // Object paths and field names are cut a little longer.
+        {Scene(R"({"name": "A", ")" + longText + R"(": 1})"), "object \"A\": field \"" + std::string(160, 'x') + "…\": unknown key"},
+        {Scene(R"({"name": "A", "components": [{"type": ")" + longText + R"("}]})"),
+         "unknown component type \"" + std::string(59, 'x') + "…"},
+        // Cut between characters, not inside one.
+        {Scene(R"({"name": "A", "components": [{"type": "Text", "fontSize": ")" + longKana + R"("}]})"),
+         "expected a whole number, found \"" + longKana.substr(0, 59 * 3) + "…"},
+        // A message is one line.
+        {Scene(R"({"name": "A\nB", "colour": 1})"), "Scenes/Bad.json: object \"A\\nB\": field \"colour\": unknown key"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = LoadError(c.content);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error.substr(0, 400) << "\nwanted: " << c.expected;
+        EXPECT_LT(error.size(), 300u) << error.substr(0, 400);
     }
 }
 
@@ -149,6 +261,25 @@ TEST_F(SceneFiles, RequireNamesTheMissingObject) {
     } catch (const engine::SceneError& err) {
         EXPECT_EQ(err.object, "ButtonStart");
         EXPECT_NE(std::string(err.what()).find("Scenes/Good.json"), std::string::npos);
+    }
+}
+
+// The text of a file, checked without the file (what the fuzz targets feed).
+TEST_F(SceneFiles, TextIsCheckedAsItsFileWouldBe) {
+    engine::Engine& e = world_->engine();
+    const engine::SceneDescription desc = engine::SceneLoader::Parse(
+        R"({"scene": "T", "objects": [{"template": "Prefabs/Box", "name": "B"}]})", "Scenes/T.json", false);
+    const auto roots = e.loader().Build(desc);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_NE(roots[0]->transform().Find("Inner"), nullptr);
+    EXPECT_THROW(engine::SceneLoader::Parse(R"({"scene": "T", "objects": [{}, {}]})", "Prefabs/T.json", true),
+                 engine::SceneError);
+    try {
+        e.loader().Build(engine::SceneLoader::Parse(Scene(NestedChildren(64)), "Scenes/T.json", false));
+        FAIL() << "no error";
+    } catch (const engine::SceneError& err) {
+        EXPECT_EQ(err.file, "Scenes/T.json");
+        EXPECT_EQ(err.field, "children[0]");
     }
 }
 
