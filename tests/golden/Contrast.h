@@ -1,17 +1,11 @@
 #pragma once
 // The contrast of every text drawn on a screen against what lies behind it,
 // measured on the drawn picture as the WCAG reckons it (AA: 4.5:1, 3:1 for
-// large text).
+// large text; ContrastFigure.h).
 //
 // The screen is drawn with the advertisement overlay, as the golden pictures
 // are, and again with the texts white, black and gone (texts whose boxes
-// overlap each other in separate rounds). Where white and black differ
-// (nearly) most inside a text's box the glyph covers the pixel whole: there
-// the picture shows the text's own colour (after whatever lies over it) and
-// the picture without the text shows what is behind it. A text's figure is the contrast
-// that nine in ten of its glyph pixels reach at least, so that the soft edges
-// of the art under a letter do not decide it but a stripe under a third of
-// the letters does.
+// overlap each other in separate rounds).
 //
 // A text that a popup's dimmer (a translucent cover over the whole screen,
 // drawn after it, that takes the pointer) lies over belongs to a screen the
@@ -31,24 +25,10 @@
 #include "app/Session.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Ui.h"
+#include "tests/golden/ContrastFigure.h"
 #include "tests/support/SoftwareTarget.h"
 
 namespace golden {
-
-// WCAG's relative luminance of an sRGB colour (0..255 channels).
-inline double Luminance(uint8_t r, uint8_t g, uint8_t b) {
-    const auto lin = [](uint8_t c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-}
-
-inline double ContrastRatio(double la, double lb) {
-    const double hi = std::max(la, lb);
-    const double lo = std::min(la, lb);
-    return (hi + 0.05) / (lo + 0.05);
-}
 
 struct TextContrast {
     std::string object;
@@ -66,34 +46,13 @@ struct TextContrast {
     // The contrast nine in ten glyph pixels reach, and the median.
     double ratio = 0.0;
     double median = 0.0;
-    double required() const { return large ? 3.0 : 4.5; }
+    double required() const { return RequiredRatio(large); }
     bool shows() const { return glyphPixels > 0; }
     bool passes() const { return !shows() || dimmed || ratio >= required(); }
 };
 
-namespace detail {
-
-struct Picture {
-    int w = 0;
-    int h = 0;
-    std::vector<uint32_t> px;
-    const uint8_t* At(int x, int y) const { return reinterpret_cast<const uint8_t*>(&px[static_cast<size_t>(y) * w + x]); }
-};
-
-struct Box {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-}  // namespace detail
-
 // Measures every text of the session's current screen.
 inline std::vector<TextContrast> MeasureTexts(app::Session& session, engine::Fonts& fonts) {
-    using detail::Box;
-    using detail::Picture;
     engine::Engine& e = session.engine();
     const int w = e.device().screenWidth;
     const int h = e.device().screenHeight;
@@ -146,10 +105,9 @@ inline std::vector<TextContrast> MeasureTexts(app::Session& session, engine::Fon
                 it.result.text = t->text;
                 it.result.pixelSize =
                     static_cast<int>(std::lround(static_cast<float>(t->fontSize) * std::fabs(o.transform().lossyScale().y)));
-                it.result.units = it.result.pixelSize * 360.0 / w;
+                it.result.units = PhoneUnits(it.result.pixelSize, w);
                 it.result.bold = t->bold;
-                // WCAG: 18 points (24 CSS pixels), or 14 points (18.66) bold.
-                it.result.large = it.result.units >= 24.0 || (t->bold && it.result.units >= 18.66);
+                it.result.large = IsLargeText(it.result.units, t->bold);
                 // The box in picture rows (top first), with room for lines that
                 // overflow it.
                 const engine::Rect r = t->ScreenRect();
@@ -205,31 +163,19 @@ inline std::vector<TextContrast> MeasureTexts(app::Session& session, engine::Fon
 
         for (size_t i : round) {
             const Box& b = items[i].box;
-            const auto spread = [&](int x, int y) {
-                const uint8_t* pw = white.At(x, y);
-                const uint8_t* pb = black.At(x, y);
-                return std::max({std::abs(pw[0] - pb[0]), std::abs(pw[1] - pb[1]), std::abs(pw[2] - pb[2])});
-            };
-            int most = 0;
+            std::vector<Candidate> candidates;
             for (int y = b.y0; y < b.y1; ++y) {
-                for (int x = b.x0; x < b.x1; ++x) most = std::max(most, spread(x, y));
+                for (int x = b.x0; x < b.x1; ++x) candidates.push_back({x, y, Spread(white.At(x, y), black.At(x, y))});
             }
-            // Nothing of the text shows (covered or cut off).
-            if (most < 16) continue;
-            std::vector<double> ratios;
-            for (int y = b.y0; y < b.y1; ++y) {
-                for (int x = b.x0; x < b.x1; ++x) {
-                    if (spread(x, y) * 20 < most * 19) continue;
-                    const uint8_t* t = seen.At(x, y);
-                    const uint8_t* g = behind.At(x, y);
-                    ratios.push_back(ContrastRatio(Luminance(t[0], t[1], t[2]), Luminance(g[0], g[1], g[2])));
-                }
-            }
-            std::sort(ratios.begin(), ratios.end());
+            const GlyphFigure f = FigureOf(candidates, [&](int x, int y) {
+                const uint8_t* t = seen.At(x, y);
+                const uint8_t* g = behind.At(x, y);
+                return ContrastRatio(Luminance(t[0], t[1], t[2]), Luminance(g[0], g[1], g[2]));
+            });
             TextContrast& r = items[i].result;
-            r.glyphPixels = static_cast<int>(ratios.size());
-            r.ratio = ratios[ratios.size() / 10];
-            r.median = ratios[ratios.size() / 2];
+            r.glyphPixels = f.glyphPixels;
+            r.ratio = f.ratio;
+            r.median = f.median;
         }
     }
     for (engine::InputField* f : focused) f->SetFocused(true);
