@@ -1,10 +1,15 @@
 #include "app/Headless.h"
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/Session.h"
+#include "engine/prefs/FileOps.h"
 #include "runner/Journal.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
@@ -26,6 +31,30 @@ bool ReadScript(const std::string& path, std::string& out) {
     out = s.str();
     return true;
 }
+
+// For the store's kill test only (docs/automation.md): with
+// NEKONAZO_KILL_AT_STORE_CALL=N the process kills itself with SIGKILL just
+// before the preference store's Nth file call.
+class KillAtStoreCall final : public engine::FileOps {
+public:
+    static long FromEnvironment() {
+        const char* text = std::getenv("NEKONAZO_KILL_AT_STORE_CALL");
+        if (text == nullptr || *text < '1' || *text > '9') return 0;
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        return *end == '\0' ? n : 0;
+    }
+    explicit KillAtStoreCall(long at) : at_(at) { engine::FileOps::SetCurrent(this); }
+    ~KillAtStoreCall() override { engine::FileOps::SetCurrent(nullptr); }
+    int Before(Op, size_t&) override {
+        if (++calls_ == at_) ::raise(SIGKILL);
+        return 0;
+    }
+
+private:
+    long at_;
+    long calls_ = 0;
+};
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& err) {
@@ -39,6 +68,8 @@ int RunHeadless(const Options& options, std::ostream& err) {
         err << "nekonazo: cannot write the journal " << options.journal << "\n";
         return 1;
     }
+    std::unique_ptr<KillAtStoreCall> killer;
+    if (const long at = KillAtStoreCall::FromEnvironment(); at > 0) killer = std::make_unique<KillAtStoreCall>(at);
     try {
         const std::vector<runner::Command> script = runner::ParseScript(text);
         Session session(options, &journal);
