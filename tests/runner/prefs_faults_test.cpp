@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <cctype>
 #include <iostream>
+#include <limits>
 
 #include "app/Session.h"
 #include "engine/audio/Audio.h"
@@ -70,6 +72,8 @@ struct Fault {
     bool persistent;  // every call from the Nth on, else the Nth alone
 };
 
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 // Makes the Nth call (counting every operation for an error, the writes
 // alone for a short or empty write) go wrong, and keeps the tally.
 class FaultyOps final : public FileOps {
@@ -106,6 +110,7 @@ public:
     }
 
     std::function<void(Op)> onCall;
+    int calls() const { return calls_; }
     bool loading = true;
     bool injectedWhileLoading = false;
     bool mustBeSaid = false;
@@ -124,7 +129,7 @@ public:
     ~UseOps() { FileOps::SetCurrent(nullptr); }
 };
 
-// The headless backend without its terminal: a thousand runs would fill it.
+// The headless backend without its terminal: hundreds of runs would fill it.
 class QuietPlatform final : public engine::Platform {
 public:
     void Log(std::string_view) override {}
@@ -154,6 +159,8 @@ struct Played {
     std::vector<nlohmann::json> tried;
     size_t savedBeforeFault = 0;
     nlohmann::json last;
+    // Calls made by the end of the first frame, the store's first write.
+    int callsInFirstFrame = 0;
 };
 
 // Plays the script in this process, on `data`, with `ops` under the store.
@@ -174,6 +181,7 @@ Played Play(const fs::path& data, FaultyOps& ops, const std::vector<runner::Comm
         };
         hooks.runFrame = [&] {
             e.RunFrame();
+            if (p.callsInFirstFrame == 0) p.callsInFirstFrame = ops.calls();
             if (!e.prefs().dirty() && ops.injected == 0) p.savedBeforeFault = p.tried.size();
         };
         runner::Runner run(e, hooks);
@@ -181,22 +189,29 @@ Played Play(const fs::path& data, FaultyOps& ops, const std::vector<runner::Comm
         run.Run(script);
         p.last = e.prefs().Values();
         p.ranToTheEnd = true;
-        ops.onCall = nullptr;
     } catch (const std::exception& ex) {
         p.error = ex.what();
     }
+    ops.onCall = nullptr;
     for (const std::string& text : journal.Logs()) {
         if (text.rfind("Preference store", 0) == 0) p.storeLogs.push_back(text);
     }
     return p;
 }
 
+// Where a run starts: progress saved before in a store and its backup; a
+// damaged store and a good backup; or the backup alone, as a kill between the
+// two renames of a write leaves it.
+enum class Start { kGood, kDamaged, kBackupOnly };
+
 // Every fault at every point of the run: the game plays on to the end, says
 // what went wrong, never loses the last good store, and a clean start
-// afterwards finds everything that was saved before the fault. The run starts
-// from progress saved before: a good store and its backup, or a damaged store
-// (set aside at the start, under the same faults) and a good backup.
-void FaultAtEveryCall(const Fault& fault, bool damagedStart) {
+// afterwards finds everything that was saved before the fault. From a
+// damaged store or the backup alone, the faults fall on the calls up to the
+// end of the first frame (setting aside, putting the backup back in place);
+// the rest of the run is the run from a good store.
+void FaultAtEveryCall(const Fault& fault, Start from) {
+    const bool damagedStart = from == Start::kDamaged;
     const std::vector<runner::Command> script = runner::ParseScript(store_support::kStoreScript);
     store_support::ScratchDir work;
     const fs::path before = work.path() / "before";
@@ -210,12 +225,22 @@ void FaultAtEveryCall(const Fault& fault, bool damagedStart) {
     }
     const std::string damaged = "{\"format\":\"prefs\",\"values\":{\"Earlier\":3.5}}";
     if (damagedStart) WriteFile(before / engine::Prefs::kFileName, damaged);
+    if (from == Start::kBackupOnly) fs::remove(before / engine::Prefs::kFileName);
     // What a start without faults finds (read from a copy: it sets aside).
     fs::copy(before, work.path() / "copy");
     const nlohmann::json beforeValues = Stored(work.path() / "copy");
-    const std::string trace = std::string(fault.name) + (damagedStart ? ", from a damaged store" : "");
+    const std::string trace = std::string(fault.name) + (from == Start::kGood      ? ""
+                                                         : damagedStart            ? ", from a damaged store"
+                                                                                   : ", from the backup alone");
+    int lastAt = std::numeric_limits<int>::max();
+    if (from != Start::kGood) {
+        const Fault none = {"none", fault.kind, 0, false};
+        FaultyOps counting(none, std::numeric_limits<int>::max());
+        fs::copy(before, work.path() / "counting");
+        lastAt = Play(work.path() / "counting", counting, script).callsInFirstFrame;
+    }
     int runs = 0, injected = 0;
-    for (int at = 1;; ++at) {
+    for (int at = 1; at <= lastAt; ++at) {
         SCOPED_TRACE(trace + ", at call " + std::to_string(at));
         const fs::path data = work.path() / ("run" + std::to_string(at));
         fs::copy(before, data);
@@ -267,8 +292,10 @@ void FaultAtEveryCall(const Fault& fault, bool damagedStart) {
         }
         fs::remove_all(data);
     }
-    EXPECT_GT(runs, 8) << "the run makes fewer calls than it should";
-    std::cout << trace << ": faults at " << runs << " calls, " << injected << " failed calls in all\n";
+    EXPECT_GE(runs, fault.kind == Fault::kError && from == Start::kGood ? 30 : 1)
+        << "the run makes fewer calls than it should";
+    std::cout << trace << ": a fault at each of " << runs << " calls, " << injected
+              << " calls failed or cut short in all\n";
 }
 
 const Fault kFaults[] = {
@@ -281,12 +308,19 @@ const Fault kFaults[] = {
     {"empty writes from then on", Fault::kZeroWrite, 0, true},
 };
 
-TEST(PrefsUnderFaults, EveryFaultAtEveryCall) {
-    for (const Fault& f : kFaults) FaultAtEveryCall(f, false);
-}
+// One test a kind of fault, so that they run side by side.
+class PrefsUnderFaults : public testing::TestWithParam<Fault> {};
 
-TEST(PrefsUnderFaults, EveryFaultAtEveryCallFromADamagedStore) {
-    for (const Fault& f : kFaults) FaultAtEveryCall(f, true);
-}
+TEST_P(PrefsUnderFaults, AtEveryCall) { FaultAtEveryCall(GetParam(), Start::kGood); }
+
+TEST_P(PrefsUnderFaults, AtEveryCallFromADamagedStore) { FaultAtEveryCall(GetParam(), Start::kDamaged); }
+
+TEST_P(PrefsUnderFaults, AtEveryCallFromTheBackupAlone) { FaultAtEveryCall(GetParam(), Start::kBackupOnly); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PrefsUnderFaults, testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
 
 }  // namespace

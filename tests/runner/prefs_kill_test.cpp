@@ -30,8 +30,11 @@ using store_support::WriteFile;
 constexpr const char* kDamaged = "{\"format\":\"prefs\",\"values\":{\"Earlier\":[2]}}";
 
 // The folder a run starts from: progress saved before (Earlier and Name) in
-// a store and its backup, or a damaged store and the good backup.
-nlohmann::json MakeStart(const fs::path& folder, bool damaged) {
+// a store and its backup; a damaged store and the good backup; or the backup
+// alone, as a kill between the two renames of a write leaves it.
+enum class Start { kGood, kDamaged, kBackupOnly };
+
+nlohmann::json MakeStart(const fs::path& folder, Start start) {
     {
         engine::Prefs store(folder, nullptr, nullptr);
         store.SetInt("Earlier", 1);
@@ -40,8 +43,9 @@ nlohmann::json MakeStart(const fs::path& folder, bool damaged) {
         store.SetInt("Earlier", 2);
         store.Flush();
     }
-    if (damaged) WriteFile(folder / engine::Prefs::kFileName, kDamaged);
-    return damaged ? nlohmann::json{{"Earlier", 1}, {"Name", "ねこ"}} : nlohmann::json{{"Earlier", 2}, {"Name", "ねこ"}};
+    if (start == Start::kDamaged) WriteFile(folder / engine::Prefs::kFileName, kDamaged);
+    if (start == Start::kBackupOnly) fs::remove(folder / engine::Prefs::kFileName);
+    return nlohmann::json{{"Earlier", start == Start::kGood ? 2 : 1}, {"Name", "ねこ"}};
 }
 
 // What is wrong with the store a killed run left in `data` (empty: nothing).
@@ -106,12 +110,13 @@ std::vector<std::string> RunJobs(int jobs, const std::function<std::string(int)>
     return wrong;
 }
 
-// Just before every file call of the scripted run, from a good store and
-// from a damaged one: the runner kills itself, and what it left is checked.
-void KillAtEveryCall(bool damagedStart) {
+// Just before every file call of the scripted run, from each start: the
+// runner kills itself, and what it left is checked.
+void KillAtEveryCall(Start from, const char* name) {
+    const bool damagedStart = from == Start::kDamaged;
     store_support::ScratchDir work;
     const fs::path start = work.path() / "start";
-    const nlohmann::json saved = MakeStart(start, damagedStart);
+    const nlohmann::json saved = MakeStart(start, from);
     const fs::path script = work.path() / "script.txt";
     WriteFile(script, store_support::kStoreScript);
     // Kills are counted until a run gets past its last call and ends by itself.
@@ -148,13 +153,16 @@ void KillAtEveryCall(bool damagedStart) {
     // Every call before the end was a kill.
     EXPECT_EQ(kills, pastTheEnd - 1);
     EXPECT_GT(kills, 50);
-    std::cout << (damagedStart ? "from a damaged store: " : "from a good store: ") << kills
-              << " kills, one before each file call\n";
+    std::cout << name << ": " << kills << " kills, one before each file call\n";
 }
 
-TEST(PrefsUnderKill, BeforeEveryFileCallOfAScriptedRun) { KillAtEveryCall(false); }
+TEST(PrefsUnderKill, BeforeEveryFileCallOfAScriptedRun) { KillAtEveryCall(Start::kGood, "from a good store"); }
 
-TEST(PrefsUnderKill, BeforeEveryFileCallFromADamagedStore) { KillAtEveryCall(true); }
+TEST(PrefsUnderKill, BeforeEveryFileCallFromADamagedStore) { KillAtEveryCall(Start::kDamaged, "from a damaged store"); }
+
+TEST(PrefsUnderKill, BeforeEveryFileCallFromTheBackupAlone) {
+    KillAtEveryCall(Start::kBackupOnly, "from the backup alone");
+}
 
 TEST(PrefsUnderKill, AtRandomMoments) {
     store_support::ScratchDir work;
@@ -171,7 +179,7 @@ TEST(PrefsUnderKill, AtRandomMoments) {
         }
     }
     const fs::path start = work.path() / "start";
-    const nlohmann::json saved = MakeStart(start, false);
+    const nlohmann::json saved = MakeStart(start, Start::kGood);
     // How long a whole run takes on this machine and build: the kills fall
     // anywhere from the start to a little past its end.
     const auto t0 = std::chrono::steady_clock::now();
@@ -187,7 +195,7 @@ TEST(PrefsUnderKill, AtRandomMoments) {
     std::mutex rngLock;
     std::mt19937 rng(seed);
     std::uniform_int_distribution<long> delayUs(0, whole.count() * 11 / 10);
-    const int kRuns = 100;
+    const int kRuns = 150;
     std::atomic<int> killedMidway{0};
     const std::vector<std::string> wrong = RunJobs(kRuns, [&](int i) -> std::string {
         long delay = 0;

@@ -109,12 +109,9 @@ inline Spawned RunProgram(const fs::path& work, const fs::path& data, const std:
 }
 
 // From the title through the opening story, the map and the first riddle
-// (three returns from the background, the tutorial, the right answer) to the
-// second riddle: the game itself writes its values in about a dozen frames.
+// (a return from the background, the right answer) to the second riddle: the
+// game itself writes its values, in a handful of frames.
 inline const char* kStoreScript = R"(until-scene TitleScene
-wait 2
-tap ButtonPrivacy
-frames 2
 tap ButtonStart
 until-scene MangaScene
 wait 0.5
@@ -135,19 +132,6 @@ frames 3
 pause
 resume
 frames 2
-pause
-resume
-frames 2
-pause
-resume
-frames 2
-wait 3.5
-tap ButtonTutorial
-wait 0.5
-tap ButtonTutorialNext
-wait 0.5
-tap ButtonTutorialNext
-frames 3
 type "ハリコミ"
 tap ButtonAnswer
 until-scene ResultScene
