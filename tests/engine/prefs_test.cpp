@@ -151,6 +151,9 @@ TEST(Prefs, DamagedDocumentsAreSetAsideAndTheBackupUsed) {
         "{\"format\":\"prefs\",\"values\":{\"A\":1,\"OpenStage\":50,\"Z\":null}}",
         // Not UTF-8.
         "{\"format\":\"prefs\",\"values\":{\"OpenStage\":\"\xff\"}}",
+        // The message names a key by its first characters only.
+        "{\"format\":\"prefs\",\"values\":{\"" + std::string(100000, 'k') + "\":null}}",
+        "{\"format\":\"prefs\",\"values\":{\"" + std::string(100000, 'k') + "\":1,\"x\":\"" + std::string(100000, 'v'),
     };
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content);
@@ -166,6 +169,7 @@ TEST(Prefs, DamagedDocumentsAreSetAsideAndTheBackupUsed) {
         EXPECT_EQ(s->logs.size(), 1u);
         if (!s->logs.empty()) {
             EXPECT_NE(s->logs[0].find("set aside as prefs.json.damaged-1"), std::string::npos) << s->logs[0];
+            EXPECT_LT(s->logs[0].size(), 300u) << s->logs[0].substr(0, 300);
         }
         // The next start finds the good copy back in place, and says nothing.
         s->prefs.Flush();
@@ -180,7 +184,7 @@ TEST(Prefs, LoadsTheEdgesOfWhatItCanHold) {
     testing_support::TempDir dir;
     WriteFile(dir.path() / engine::Prefs::kFileName,
               "{\"format\":\"prefs\",\"version\":1,\"values\":{\"lo\":-2147483648,\"hi\":2147483647,"
-              "\"u\":2147483647,\"s\":\"\",\"\":\"empty key\"}}");
+              "\"s\":\"\",\"\":\"empty key\"}}");
     Store s(dir.path());
     EXPECT_EQ(s.prefs.GetInt("lo"), INT32_MIN);
     EXPECT_EQ(s.prefs.GetInt("hi"), INT32_MAX);
@@ -188,6 +192,24 @@ TEST(Prefs, LoadsTheEdgesOfWhatItCanHold) {
     EXPECT_EQ(s.prefs.GetString(""), "empty key");
     EXPECT_TRUE(s.logs.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "prefs.json.damaged-1"));
+}
+
+// What the store would not read back, it does not write: the file on disk
+// stays as it was.
+TEST(Prefs, NeverWritesAFileLargerThanItReads) {
+    testing_support::TempDir dir;
+    Store s(dir.path());
+    s.prefs.SetInt("OpenStage", 5);
+    s.prefs.Flush();
+    s.prefs.SetString("Huge", std::string(engine::Prefs::kMaxFileBytes, 'h'));
+    s.prefs.Flush();
+    EXPECT_TRUE(s.prefs.dirty());
+    ASSERT_EQ(s.logs.size(), 1u);
+    EXPECT_NE(s.logs[0].find("larger than 16 MiB"), std::string::npos) << s.logs[0];
+    Store disk(dir.path());
+    EXPECT_EQ(disk.prefs.GetInt("OpenStage"), 5);
+    EXPECT_FALSE(disk.prefs.HasKey("Huge"));
+    EXPECT_TRUE(disk.logs.empty());
 }
 
 TEST(Prefs, BothCopiesDamagedStartsEmptyAndSaysSoOnce) {

@@ -49,7 +49,11 @@ TEST(PrefsAtStart, ADamagedStoreIsSaidOnceAndPlayGoesOn) {
         nlohmann::json values;
         for (const nlohmann::json& e : r.journal) {
             const std::string text = e.value("text", "");
-            if (e.value("ev", "") == "log" && text.rfind("Preference store", 0) == 0) logs.push_back(text);
+            if (e.value("ev", "") == "log" && text.rfind("Preference store", 0) == 0) {
+                logs.push_back(text);
+                // Said as the game starts.
+                EXPECT_EQ(e.value("f", -1), 0);
+            }
             if (e.value("ev", "") == "prefs") values = e["values"];
         }
         ASSERT_EQ(logs.size(), 1u);
