@@ -14,11 +14,12 @@
 // few kilobytes); a link, a pipe, a device, a folder, a larger file, a file
 // that is not the store's JSON or holds a value of a wrong type (anything but
 // an int that fits or a string) is damaged. A damaged file is never
-// overwritten: it is set aside under a new name (prefs.json.damaged-N, N one
-// more than any taken; a link is renamed, not what it points to), the backup
-// is used, and one line says so. A file that exists but cannot be read (an
-// I/O error) is not damage: the store plays on with the backup or empty, and
-// writes nothing until the next start, so that the file is found again then.
+// overwritten: it is set aside under a new name (prefs.json.damaged-N, the
+// first N not taken, by a rename that never replaces; a link is renamed, not
+// what it points to), the backup is used, and one line says so. A file that
+// exists but cannot be read (an I/O error), or a damaged one that cannot be
+// set aside, is left as it is: the store plays on with the backup or empty,
+// and writes nothing until the next start, so that the file is found again.
 
 #include <filesystem>
 #include <functional>
