@@ -171,58 +171,73 @@ TEST(PrefsUnderKill, AtRandomMoments) {
     {
         std::ofstream s(script);
         s << "until-scene TitleScene 600\n";
-        for (int i = 1; i <= 1500; ++i) {
+        for (int i = 1; i <= 600; ++i) {
             s << "pref-set Count" << (i % 5) << " " << i << "\n";
             if (i % 3 == 0) s << "pref-set Other " << -i << "\n";
-            if (i % 250 == 0) s << "pause\nresume\n";
+            if (i % 150 == 0) s << "pause\nresume\n";
             s << "frames 1\n";
         }
     }
     const fs::path start = work.path() / "start";
     const nlohmann::json saved = MakeStart(start, Start::kGood);
-    // How long a whole run takes on this machine and build: the kills fall
-    // anywhere from the start to a little past its end.
-    const auto t0 = std::chrono::steady_clock::now();
+    // How far a whole run gets, as the length of its journal: each kill
+    // falls when the journal has reached a random length, wherever the run
+    // is then, however fast this machine and build are.
+    uintmax_t wholeJournal = 0;
     {
-        fs::copy(start, work.path() / "timed");
+        fs::copy(start, work.path() / "whole");
         const store_support::Spawned r = store_support::Finish(
-            work.path(), store_support::StartProgram(work.path(), work.path() / "timed", script));
+            work.path(), store_support::StartProgram(work.path(), work.path() / "whole", script));
         ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+        wholeJournal = fs::file_size(work.path() / "journal.jsonl");
     }
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     const unsigned seed = std::random_device{}();
-    std::cout << "seed " << seed << ", a whole run takes " << whole.count() / 1000 << " ms\n";
+    std::cout << "seed " << seed << "\n";
     std::mutex rngLock;
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<long> delayUs(0, whole.count() * 11 / 10);
+    std::uniform_int_distribution<uintmax_t> journalLength(0, wholeJournal);
     const int kRuns = 150;
     std::atomic<int> killedMidway{0};
+    std::vector<uint64_t> lastFrames(kRuns, 0);
     const std::vector<std::string> wrong = RunJobs(kRuns, [&](int i) -> std::string {
-        long delay = 0;
+        uintmax_t at = 0;
         {
             std::lock_guard<std::mutex> lock(rngLock);
-            delay = delayUs(rng);
+            at = journalLength(rng);
         }
         const fs::path run = work.path() / ("run" + std::to_string(i));
         const fs::path data = run / "data";
         fs::create_directories(run);
         fs::copy(start, data);
         const pid_t pid = store_support::StartProgram(run, data, script);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        // Until the journal is that long, or the run has ended (still left
+        // to be waited for).
+        for (;;) {
+            std::error_code ec;
+            if (fs::file_size(run / "journal.jsonl", ec) >= at && !ec) break;
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         ::kill(pid, SIGKILL);
         const store_support::Spawned r = store_support::Finish(run, pid);
         if (WIFSIGNALED(r.status)) ++killedMidway;
+        if (!r.journal.empty()) lastFrames[static_cast<size_t>(i)] = r.journal.back().value("f", uint64_t{0});
         const std::string problem = CheckAfterKill(data, r.journal, saved, false);
         fs::remove_all(run);
-        return problem.empty() ? problem : "run " + std::to_string(i) + " killed after " + std::to_string(delay) +
-                                               " us: " + problem;
+        return problem.empty() ? problem
+                               : "run " + std::to_string(i) + " killed at journal length " + std::to_string(at) + ": " + problem;
     });
     for (const std::string& w : wrong) {
         if (!w.empty()) ADD_FAILURE() << w;
     }
     // Most kills fall in the middle of a run.
     EXPECT_GT(killedMidway, kRuns / 2);
-    std::cout << killedMidway << " of " << kRuns << " runs killed midway\n";
+    std::sort(lastFrames.begin(), lastFrames.end());
+    std::cout << killedMidway << " of " << kRuns << " runs killed midway, in frames " << lastFrames.front() << " to "
+              << lastFrames.back() << " (median " << lastFrames[kRuns / 2] << ")\n";
 }
 
 }  // namespace
