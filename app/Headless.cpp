@@ -1,9 +1,14 @@
 #include "app/Headless.h"
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/Session.h"
+#include "engine/prefs/FileOps.h"
 #include "runner/Journal.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
@@ -33,6 +38,30 @@ std::string FolderProblem(const Options& options) {
     if (!fs::is_directory(options.assets, ec)) return "--assets " + runner::QuotedPath(options.assets.string()) + " is not a folder";
     return "";
 }
+
+// For the store's kill test only (docs/automation.md): with
+// NEKONAZO_KILL_AT_STORE_CALL=N the process kills itself with SIGKILL just
+// before the preference store's Nth file call.
+class KillAtStoreCall final : public engine::FileOps {
+public:
+    static long FromEnvironment() {
+        const char* text = std::getenv("NEKONAZO_KILL_AT_STORE_CALL");
+        if (text == nullptr || *text < '1' || *text > '9') return 0;
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        return *end == '\0' ? n : 0;
+    }
+    explicit KillAtStoreCall(long at) : at_(at) { engine::FileOps::SetCurrent(this); }
+    ~KillAtStoreCall() override { engine::FileOps::SetCurrent(nullptr); }
+    int Before(Op, size_t&) override {
+        if (++calls_ == at_) ::raise(SIGKILL);
+        return 0;
+    }
+
+private:
+    long at_;
+    long calls_ = 0;
+};
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& err) {
@@ -50,6 +79,8 @@ int RunHeadless(const Options& options, std::ostream& err) {
     runner::Journal journal(options.journal);
     if (!journal.ok()) return fail(2, "cannot write the journal " + runner::QuotedPath(options.journal) + ": " + journal.error());
     if (const std::string problem = FolderProblem(options); !problem.empty()) return fail(2, problem);
+    std::unique_ptr<KillAtStoreCall> killer;
+    if (const long at = KillAtStoreCall::FromEnvironment(); at > 0) killer = std::make_unique<KillAtStoreCall>(at);
     try {
         const std::vector<runner::Command> script = runner::ParseScript(text);
         Session session(options, &journal);

@@ -25,6 +25,7 @@ Session::Session(const Options& options, engine::TraceSink* trace, engine::Platf
     config.device.safeArea = options.safeArea.value_or(
         engine::Rect{0.0f, 0.0f, static_cast<float>(options.screenW), static_cast<float>(options.screenH)});
     config.device.persistentDataPath = options.dataDir;
+    config.trace = trace;
     game::ResetProcessState();
     engine_ = std::make_unique<engine::Engine>(config, *platform);
     engine_->SetTraceSink(trace);

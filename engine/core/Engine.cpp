@@ -22,17 +22,24 @@ Engine* g_current = nullptr;
 Engine::Engine(EngineConfig config, Platform& platform)
     : config_(std::move(config)), platform_(platform), previous_(g_current), random_(config_.seed) {
     g_current = this;
+    trace_ = config_.trace;
     components_.reserve(4096);
     startQueue_.reserve(1024);
     destroyQueue_.reserve(256);
     componentDestroyQueue_.reserve(64);
     tweens_ = std::make_unique<Tweens>();
     tweens_->SetLog([this](std::string_view text) { Log(text); });
-    // The store speaks only of saved data it cannot read or write.
-    prefs_ = std::make_unique<Prefs>(config_.dataDir, [this](std::string_view text) { LogError(text); },
-                                     [this](const std::string& key, const nlohmann::json& value) {
-                                         Trace("pref", {{"key", key}, {"value", value}});
-                                     });
+    // The store speaks only of saved data it cannot read or write, and of
+    // a damaged file it set aside.
+    prefs_ = std::make_unique<Prefs>(
+        config_.dataDir, [this](std::string_view text) { LogError(text); },
+        [this](const std::string& key, const nlohmann::json& value) {
+            Trace("pref", {{"key", key}, {"value", value}});
+        },
+        [this](std::string_view text) {
+            Trace("log", {{"text", text}});
+            platform_.DataLost(text);
+        });
     resources_ = std::make_unique<Resources>(*this, config_.assets);
     input_ = std::make_unique<EventSystem>(*this);
     audio_ = std::make_unique<AudioSystem>(*this, platform_.audio());

@@ -83,6 +83,9 @@ struct EngineConfig {
     uint64_t seed = 20261222;
     // Fixed frame step before the time scale.
     double frameSeconds = 1.0 / 60.0;
+    // Where trace events go from the start (what the preference store finds
+    // while the engine starts is among them); SetTraceSink changes it.
+    TraceSink* trace = nullptr;
 };
 
 class Engine {

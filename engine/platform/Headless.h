@@ -16,6 +16,10 @@ public:
     void Log(std::string_view text) override {
         if (echoLog_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
+    // Said with or without `echoLog`, once.
+    void DataLost(std::string_view text) override {
+        std::fprintf(stderr, "nekonazo: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
     void OpenURL(const std::string&) override {}
     AudioBackend& audio() override { return audio_; }
 

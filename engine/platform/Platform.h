@@ -19,6 +19,11 @@ public:
     // installation, an address that cannot be opened). Unless a backend says
     // otherwise, it goes where debug lines go.
     virtual void Error(std::string_view text) { Log(text); }
+    // Where it goes that the saved progress was found damaged and set aside:
+    // the player's progress is gone from their point of view, so this is said
+    // even where errors are otherwise kept quiet. Unless a backend says
+    // otherwise, it goes where errors go.
+    virtual void DataLost(std::string_view text) { Error(text); }
     // Hands an address to the system's opener.
     virtual void OpenURL(const std::string& url) = 0;
     virtual AudioBackend& audio() = 0;

@@ -1,45 +1,169 @@
 #include "engine/prefs/Prefs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
+// ------------------------------------------------------------ file operations
+
+namespace {
+FileOps g_posix;
+FileOps* g_current = nullptr;
+}  // namespace
+
+FileOps& FileOps::Current() { return g_current != nullptr ? *g_current : g_posix; }
+
+void FileOps::SetCurrent(FileOps* ops) { g_current = ops; }
+
+#define NEKONAZO_BEFORE(op, size)            \
+    if (const int e = Before(op, size); e) { \
+        errno = e;                           \
+        return -1;                           \
+    }
+
+int FileOps::MakeDir(const char* path, mode_t mode) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::MakeDir, none);
+    return ::mkdir(path, mode);
+}
+
+int FileOps::Open(const char* path, int flags, mode_t mode) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::Open, none);
+    return ::open(path, flags, mode);
+}
+
+int FileOps::Stat(int fd, struct stat& st) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::Stat, none);
+    return ::fstat(fd, &st);
+}
+
+ssize_t FileOps::Read(int fd, void* buffer, size_t size) {
+    NEKONAZO_BEFORE(Op::Read, size);
+    return size == 0 ? 0 : ::read(fd, buffer, size);
+}
+
+ssize_t FileOps::Write(int fd, const void* data, size_t size) {
+    NEKONAZO_BEFORE(Op::Write, size);
+    return size == 0 ? 0 : ::write(fd, data, size);
+}
+
+int FileOps::Sync(int fd) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::Sync, none);
+    return ::fsync(fd);
+}
+
+int FileOps::Close(int fd) {
+    size_t none = 0;
+    if (const int e = Before(Op::Close, none); e) {
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+int FileOps::Rename(const char* from, const char* to) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::Rename, none);
+    return ::rename(from, to);
+}
+
+int FileOps::RenameNoReplace(const char* from, const char* to) {
+    size_t none = 0;
+    NEKONAZO_BEFORE(Op::Rename, none);
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    // A file system without the no-replace rename: a new link fails where
+    // `to` is taken, then the old name goes.
+    if (::link(from, to) != 0) return -1;
+    if (::unlink(from) != 0) {
+        const int e = errno;
+        ::unlink(to);
+        errno = e;
+        return -1;
+    }
+    return 0;
+}
+
+#undef NEKONAZO_BEFORE
+
+// ------------------------------------------------------------ the store
+
 namespace {
 constexpr const char* kFormat = "prefs";
 constexpr int kVersion = 1;
+// A read or write that moves nothing this many times in a row has failed.
+constexpr int kMaxStalls = 16;
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+std::string Name(const fs::path& file) { return file.filename().string(); }
+
+std::string Failed(const char* what, const fs::path& file, int error) {
+    return std::string(what) + " " + Name(file) + ": " + std::strerror(error);
 }
 
-bool SyncDir(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+// A key as a message quotes it: its first bytes, cut where a character
+// starts.
+std::string Quote(const std::string& key) {
+    constexpr size_t kMax = 40;
+    if (key.size() <= kMax) return "\"" + key + "\"";
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + key.substr(0, cut) + "...\"";
+}
+
+// Empty when all of `data` is written, else what failed.
+std::string WriteAll(FileOps& ops, int fd, const std::string& data, const fs::path& file) {
+    size_t done = 0;
+    int stalls = 0;
+    while (done < data.size()) {
+        const ssize_t n = ops.Write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            stalls = 0;
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return Failed("writing", file, errno);
+        if (++stalls == kMaxStalls) return "writing " + Name(file) + ": no progress";
+    }
+    return {};
+}
+
+int SyncRetrying(FileOps& ops, int fd) {
+    int r = 0;
+    for (int i = 0; i < kMaxStalls; ++i) {
+        r = ops.Sync(fd);
+        if (r == 0 || errno != EINTR) return r;
+    }
+    return r;
+}
+
+// Makes `dir` and what is missing above it.
+int MakeDirs(FileOps& ops, const fs::path& dir) {
+    if (ops.MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT || !dir.has_parent_path() || dir.parent_path() == dir) return -1;
+    if (MakeDirs(ops, dir.parent_path()) != 0) return -1;
+    if (ops.MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
+    return -1;
 }
 }  // namespace
 
-Prefs::Prefs(fs::path dir, LogFn log, WriteFn onWrite)
-    : dir_(std::move(dir)), log_(std::move(log)), onWrite_(std::move(onWrite)) {
+Prefs::Prefs(fs::path dir, LogFn log, WriteFn onWrite, LogFn onDamage)
+    : dir_(std::move(dir)),
+      log_(std::move(log)),
+      onWrite_(std::move(onWrite)),
+      onDamage_(onDamage ? std::move(onDamage) : log_) {
     if (!dir_.empty()) Load();
 }
 
@@ -83,111 +207,230 @@ nlohmann::json Prefs::Values() const {
     return out;
 }
 
-bool Prefs::ReadFile(const fs::path& file, std::map<std::string, Value>& out) const {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+Prefs::Read Prefs::ReadFile(const fs::path& file, std::map<std::string, Value>& out, std::string& why) const {
+    // Without following a link, and without waiting for a writer of a pipe.
+    const int fd = ops().Open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Read::kAbsent;
+        if (errno == ELOOP || errno == ENXIO || errno == ENODEV) {
+            why = "not a regular file";
+            return Read::kDamaged;
+        }
+        why = Failed("cannot read", file, errno);
+        return Read::kUnreadable;
+    }
+    struct stat st {};
+    if (ops().Stat(fd, st) != 0) {
+        why = Failed("cannot read", file, errno);
+        ops().Close(fd);
+        return Read::kUnreadable;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        why = S_ISREG(st.st_mode) ? tooLarge : "not a regular file";
+        ops().Close(fd);
+        return Read::kDamaged;
+    }
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t done = 0;
+    int stalls = 0;
+    while (true) {
+        // Room for one more byte than the limit, to see a file that grew.
+        if (done == text.size()) text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
+        if (done > kMaxFileBytes) {
+            why = tooLarge;
+            ops().Close(fd);
+            return Read::kDamaged;
+        }
+        const ssize_t n = ops().Read(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            stalls = 0;
+            continue;
+        }
+        if (n == 0) break;
+        if ((errno != EINTR && errno != EAGAIN) || ++stalls == kMaxStalls) {
+            why = Failed("cannot read", file, errno);
+            ops().Close(fd);
+            return Read::kUnreadable;
+        }
+    }
+    // What was read is all there is: an error closing a file only read from
+    // loses nothing.
+    ops().Close(fd);
+    text.resize(done);
+
     // The store always writes valid UTF-8 (see Flush), so a file that does not
-    // parse was damaged outside the game.
-    nlohmann::json j = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return false;
-    if (j.value("format", "") != kFormat || !j.contains("values") || !j["values"].is_object()) return false;
+    // parse was damaged outside the game. The parser's message is not quoted:
+    // it may hold much of the file.
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    why.clear();
+    if (j.is_discarded()) {
+        why = "not JSON";
+    } else if (!j.is_object()) {
+        why = "not a JSON object";
+    } else if (!j.contains("format") || !j["format"].is_string() || j["format"].get_ref<const std::string&>() != kFormat) {
+        why = "\"format\" is not \"prefs\"";
+    } else if (j.contains("version") && !j["version"].is_number_integer()) {
+        why = "\"version\" is not a whole number";
+    } else if (!j.contains("values") || !j["values"].is_object()) {
+        why = "\"values\" is not an object";
+    }
+    if (!why.empty()) return Read::kDamaged;
     std::map<std::string, Value> values;
     for (auto it = j["values"].begin(); it != j["values"].end(); ++it) {
         const nlohmann::json& v = it.value();
-        if (v.is_number_integer()) {
-            const auto n = v.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) return false;
-            values[it.key()] = static_cast<int>(n);
-        } else if (v.is_string()) {
+        if (v.is_string()) {
             values[it.key()] = v.get<std::string>();
+            continue;
+        }
+        // Whole numbers above INT64_MAX are kept unsigned, and must not be
+        // read as signed; a number with a point or an exponent is not an int.
+        bool fits = false;
+        if (v.is_number_unsigned()) {
+            fits = v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
+        } else if (v.is_number_integer()) {
+            const auto n = v.get<int64_t>();
+            fits = n >= INT32_MIN && n <= INT32_MAX;
         } else {
+            why = "the value of " + Quote(it.key()) + " is not an int or a string";
+            return Read::kDamaged;
+        }
+        if (!fits) {
+            why = "the value of " + Quote(it.key()) + " does not fit an int";
+            return Read::kDamaged;
+        }
+        values[it.key()] = static_cast<int>(v.get<int64_t>());
+    }
+    out = std::move(values);
+    return Read::kGood;
+}
+
+bool Prefs::SetAside(const fs::path& file, std::string& said) {
+    for (unsigned n = 1; n <= 1000000; ++n) {
+        const fs::path target = fs::path(file) += ".damaged-" + std::to_string(n);
+        if (ops().RenameNoReplace(file.c_str(), target.c_str()) == 0) {
+            said = "set aside as " + Name(target);
+            return true;
+        }
+        if (errno != EEXIST) {
+            said = "cannot set it aside: " + std::string(std::strerror(errno));
             return false;
         }
     }
-    out = std::move(values);
-    return true;
-}
-
-void Prefs::SetAside(const fs::path& file) {
-    std::error_code ec;
-    fs::path target;
-    for (int n = 1; n < 1000; ++n) {
-        target = file;
-        target += ".damaged-" + std::to_string(n);
-        if (!fs::exists(target, ec)) break;
-    }
-    fs::rename(file, target, ec);
-    if (log_) {
-        log_("Preference store " + file.filename().string() + " is damaged; set aside as " +
-             target.filename().string() + (ec ? " failed: " + ec.message() : std::string()));
-    }
+    said = "cannot set it aside: every name is taken";
+    return false;
 }
 
 void Prefs::Load() {
     const fs::path main = dir_ / kFileName;
     const fs::path backup = dir_ / kBackupName;
-    std::error_code ec;
-    if (fs::exists(main, ec)) {
-        if (ReadFile(main, values_)) return;
-        SetAside(main);
-        if (fs::exists(backup, ec)) {
-            if (ReadFile(backup, values_)) {
-                if (log_) log_("Preference store: using the last good copy " + std::string(kBackupName));
-                // Put the good copy back in place so that the next start finds it.
-                dirty_ = true;
-                return;
-            }
-            SetAside(backup);
-        }
-        if (log_) log_("Preference store: no good copy left, starting empty");
-        return;
-    }
-    // No main file: either a first start, or a kill between the two renames
-    // of a write, when the backup holds the last completed state.
-    if (fs::exists(backup, ec)) {
-        if (ReadFile(backup, values_)) {
-            dirty_ = true;
+    // What happened is said in one line at the end.
+    std::vector<std::string> said;
+    bool damaged = false;
+    bool damageFirst = false;
+    const auto setAside = [&](const fs::path& file, const std::string& why) {
+        damaged = true;
+        damageFirst = damageFirst || said.empty();
+        std::string where;
+        // A damaged file left in place would be written over: then nothing is
+        // written this time.
+        if (!SetAside(file, where)) readOnly_ = true;
+        said.push_back(Name(file) + " is damaged (" + why + "); " + where);
+    };
+
+    std::string why;
+    switch (ReadFile(main, values_, why)) {
+        case Read::kGood:
             return;
-        }
-        SetAside(backup);
-        if (log_) log_("Preference store: no good copy left, starting empty");
+        case Read::kAbsent:
+            // Either a first start, or a kill between the two renames of a
+            // write, when the backup holds the last completed state.
+            break;
+        case Read::kDamaged:
+            setAside(main, why);
+            break;
+        case Read::kUnreadable:
+            // The file may well be good: it must be there at the next start,
+            // so nothing is written over it.
+            said.push_back(why);
+            readOnly_ = true;
+            break;
     }
+    switch (ReadFile(backup, values_, why)) {
+        case Read::kGood:
+            // Put the good copy back in place so that the next start finds it.
+            dirty_ = true;
+            if (!said.empty()) said.push_back("using the last good copy " + std::string(kBackupName));
+            break;
+        case Read::kAbsent:
+            if (!said.empty()) said.push_back("no good copy left, starting empty");
+            break;
+        case Read::kDamaged:
+            setAside(backup, why);
+            said.push_back("no good copy left, starting empty");
+            break;
+        case Read::kUnreadable:
+            said.push_back(why);
+            said.push_back("starting empty");
+            readOnly_ = true;
+            break;
+    }
+    if (said.empty()) return;
+    if (readOnly_) said.push_back("nothing is saved until the next start");
+    std::string line = "Preference store";
+    line += damageFirst ? " " : ": ";
+    for (size_t i = 0; i < said.size(); ++i) line += (i == 0 ? "" : "; ") + said[i];
+    const LogFn& to = damaged ? onDamage_ : log_;
+    if (to) to(line);
 }
 
-bool Prefs::WriteAtomically(const std::string& content) {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
+std::string Prefs::WriteAtomically(const std::string& content) {
     const fs::path main = dir_ / kFileName;
     const fs::path backup = dir_ / kBackupName;
     const fs::path temp = dir_ / kTempName;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) return false;
-    // The current file becomes the backup; a failure here (no file yet) is fine.
-    if (fs::exists(main, ec) && ::rename(main.c_str(), backup.c_str()) != 0) return false;
-    if (::rename(temp.c_str(), main.c_str()) != 0) return false;
-    return SyncDir(dir_);
+    if (MakeDirs(ops(), dir_) != 0) return Failed("cannot make the folder", dir_, errno);
+    // Never through a link that someone put there.
+    const int fd = ops().Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return Failed("cannot create", temp, errno);
+    std::string failed = WriteAll(ops(), fd, content, temp);
+    if (failed.empty() && SyncRetrying(ops(), fd) != 0) failed = Failed("flushing", temp, errno);
+    // Closing may report a write that did not reach the disk.
+    if (ops().Close(fd) != 0 && failed.empty()) failed = Failed("closing", temp, errno);
+    if (!failed.empty()) return failed;
+    // The current file becomes the backup; there is none after a first start
+    // or a kill between these two renames.
+    if (ops().Rename(main.c_str(), backup.c_str()) != 0 && errno != ENOENT) return Failed("renaming", main, errno);
+    if (ops().Rename(temp.c_str(), main.c_str()) != 0) return Failed("renaming", temp, errno);
+    const int dirFd = ops().Open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return Failed("cannot open the folder", dir_, errno);
+    const bool synced = SyncRetrying(ops(), dirFd) == 0;
+    const int syncError = errno;
+    ops().Close(dirFd);
+    if (!synced) return Failed("flushing the folder", dir_, syncError);
+    return {};
 }
 
 void Prefs::Flush() {
-    if (!dirty_ || dir_.empty()) return;
+    if (!dirty_ || dir_.empty() || readOnly_) return;
     nlohmann::json j;
     j["format"] = kFormat;
     j["version"] = kVersion;
     j["values"] = Values();
     const std::string content = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (WriteAtomically(content)) {
+    // What is written must load again.
+    std::string failed = content.size() > kMaxFileBytes
+                             ? "the store would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"
+                             : WriteAtomically(content);
+    if (failed.empty()) {
         dirty_ = false;
         writeFailedLogged_ = false;
         return;
     }
     // Keep the values in memory and try again next frame; say it once.
     if (!writeFailedLogged_ && log_) {
-        log_("Preference store: cannot write " + (dir_ / kFileName).string() + ": " + std::strerror(errno));
+        log_("Preference store: cannot write " + (dir_ / kFileName).string() + ": " + failed);
         writeFailedLogged_ = true;
     }
 }

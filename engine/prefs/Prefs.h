@@ -7,8 +7,19 @@
 // the backup, the temporary file is renamed over it and the folder is
 // flushed. A kill at any moment therefore leaves either the new file or,
 // while the new one is not yet in place, the backup of the frame before.
-// A damaged file is never overwritten: it is set aside under a new name and
-// the backup is used; the log says so once.
+// A write that fails is said once and tried again in the next frame; the
+// values stay in memory.
+//
+// Only a regular file of at most kMaxFileBytes is read (a real store holds a
+// few kilobytes); a link, a pipe, a device, a folder, a larger file, a file
+// that is not the store's JSON or holds a value of a wrong type (anything but
+// an int that fits or a string) is damaged. A damaged file is never
+// overwritten: it is set aside under a new name (prefs.json.damaged-N, the
+// first N not taken, by a rename that never replaces; a link is renamed, not
+// what it points to), the backup is used, and one line says so. A file that
+// exists but cannot be read (an I/O error), or a damaged one that cannot be
+// set aside, is left as it is: the store plays on with the backup or empty,
+// and writes nothing until the next start, so that the file is found again.
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs/FileOps.h"
+
 namespace engine {
 
 class Prefs {
@@ -26,8 +39,11 @@ public:
     using LogFn = std::function<void(std::string_view)>;
     using WriteFn = std::function<void(const std::string& key, const nlohmann::json& value)>;
 
-    // An empty `dir` keeps the store in memory only.
-    Prefs(std::filesystem::path dir, LogFn log, WriteFn onWrite);
+    // An empty `dir` keeps the store in memory only. `log` hears of files
+    // that cannot be read or written, `onDamage` of a damaged file set aside
+    // (without it, `log` does). The file operations are FileOps::Current()
+    // at each call.
+    Prefs(std::filesystem::path dir, LogFn log, WriteFn onWrite, LogFn onDamage = nullptr);
 
     int GetInt(const std::string& key, int defaultValue = 0) const;
     void SetInt(const std::string& key, int value);
@@ -44,20 +60,31 @@ public:
     static constexpr const char* kFileName = "prefs.json";
     static constexpr const char* kBackupName = "prefs.json.bak";
     static constexpr const char* kTempName = "prefs.json.tmp";
+    // The largest store file read or written (16 MiB).
+    static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
 private:
     using Value = std::variant<int, std::string>;
+    enum class Read { kGood, kAbsent, kDamaged, kUnreadable };
     void Load();
-    // Reads one store file; false when it is unreadable or damaged.
-    bool ReadFile(const std::filesystem::path& file, std::map<std::string, Value>& out) const;
-    void SetAside(const std::filesystem::path& file);
-    bool WriteAtomically(const std::string& content);
+    // Reads one store file into `out`; `why` says what is wrong otherwise.
+    Read ReadFile(const std::filesystem::path& file, std::map<std::string, Value>& out, std::string& why) const;
+    // Renames a damaged file to the first name prefs.json.damaged-N not
+    // taken, never over another; says where it went, or why it could not
+    // (then false).
+    bool SetAside(const std::filesystem::path& file, std::string& said);
+    // Empty when the new content is in place, else what failed.
+    std::string WriteAtomically(const std::string& content);
+    static FileOps& ops() { return FileOps::Current(); }
 
     std::filesystem::path dir_;
     LogFn log_;
     WriteFn onWrite_;
+    LogFn onDamage_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    // Set when a file that is there could not be read or set aside.
+    bool readOnly_ = false;
     bool writeFailedLogged_ = false;
 };
 
