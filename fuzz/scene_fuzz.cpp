@@ -9,7 +9,9 @@
 // carries over from one input to the next.
 //
 // A SceneError is a clean refusal; anything else escaping the loader is a
-// finding.
+// finding. A probe component, FuzzProbe, reads its "count" with the engine's
+// reader of whole numbers and keeps what the file gave: in a built tree each
+// probe must hold the file's number exactly (none wrapped).
 
 #include <cstdint>
 #include <filesystem>
@@ -27,11 +29,48 @@ FUZZ_JSON_MUTATOR("scene", "template", "objects", "name", "active", "position", 
                   "components", "children", "comment", "anchorMin", "anchorMax", "sizeDelta", "pivot", "type",
                   "object", "component", "method", "Prefabs/Fuzz", "Prefabs/BlackOut", "Canvas", "CanvasScaler",
                   "Image", "Text", "Button", "InputField", "ScrollRect", "SpriteRenderer", "Timeline",
-                  "Images/System_Texture:White", "Images/Title_Texture:Logo", "sprite", "onClick", "text")
+                  "Images/System_Texture:White", "Images/Title_Texture:Logo", "sprite", "onClick", "text", "FuzzProbe", "count")
 
 namespace {
 
 namespace fs = std::filesystem;
+
+struct FuzzProbe final : engine::Component {
+    ENGINE_COMPONENT(FuzzProbe)
+public:
+    int count = 0;
+    nlohmann::json given;
+};
+
+void RegisterProbe(engine::ComponentRegistry& registry) {
+    registry.Add<FuzzProbe>().Custom("count", [](FuzzProbe& p, const nlohmann::json& v, engine::LoadContext& ctx) {
+        p.count = engine::ReadInt(v, ctx);
+        p.given = v;
+    });
+}
+
+// Whether the file's whole number, of any width, is `held`.
+bool Same(const nlohmann::json& given, int64_t held) {
+    if (!given.is_number_integer()) return false;
+    if (given.is_number_unsigned()) return held >= 0 && static_cast<uint64_t>(held) == given.get<uint64_t>();
+    return given.get<int64_t>() == held;
+}
+
+void CheckProbes(const engine::GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (const auto* p = dynamic_cast<const FuzzProbe*>(c.get()); p != nullptr && !p->given.is_null()) {
+            if (!Same(p->given, p->count)) {
+                fuzz::Finding("a whole-number field holds " + std::to_string(p->count) + ", the file " +
+                              fuzz::Prefix(p->given.dump()));
+            }
+        }
+    }
+    for (const auto& child : o.children()) CheckProbes(*child);
+}
+
+void CheckProbes(const std::vector<std::unique_ptr<engine::GameObject>>& roots) {
+    for (const auto& r : roots) CheckProbes(*r);
+}
 
 fs::path& Assets() {
     static fs::path assets;
@@ -41,7 +80,7 @@ fs::path& Assets() {
 void BuildScene(engine::Engine& engine) {
     try {
         const engine::SceneDescription& desc = engine.loader().Describe("Fuzz");
-        const auto roots = engine.loader().Build(desc);
+        CheckProbes(engine.loader().Build(desc));
     } catch (const engine::SceneError& e) {
         fuzz::Refused(e.what());
     }
@@ -51,7 +90,7 @@ void BuildTemplate(engine::Engine& engine) {
     try {
         const engine::SceneDescription* desc = engine.loader().DescribeTemplate("Prefabs/Fuzz");
         if (desc == nullptr) fuzz::Finding("the template file is there, and the loader found none");
-        const auto roots = engine.loader().Build(*desc);
+        CheckProbes(engine.loader().Build(*desc));
     } catch (const engine::SceneError& e) {
         fuzz::Refused(e.what());
     }
@@ -83,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         config.assets = Assets();
         engine::Engine engine(config, platform);
         game::RegisterGameComponents(engine.registry());
+        RegisterProbe(engine.registry());
         BuildScene(engine);
         BuildTemplate(engine);
     } catch (const std::exception& e) {
