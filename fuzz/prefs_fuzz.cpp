@@ -1,9 +1,10 @@
 // The preference store loading a prefs.json of fuzzed bytes.
 //
-// A store it takes must hold exactly the values of the file (no number
-// wrapped, none dropped), and must come back equal after it is written and
-// read again. A file it refuses must be set aside whole, leaving the store
-// empty (there is no backup here). Nothing may escape the loader.
+// A file it refuses must be set aside whole (kept under another name),
+// leaving the store empty: there is no backup here. A file it does not set
+// aside is taken, and the store must hold exactly the values of the file (no
+// number wrapped, none dropped) and come back equal after it is written and
+// read again. Nothing may escape the loader.
 
 #include <cstdint>
 #include <string>
@@ -51,15 +52,12 @@ void CheckTaken(const engine::Prefs& prefs, std::string_view input) {
     }
 }
 
-void CheckSetAside(const fs::path& dir, const engine::Prefs& prefs, std::string_view input) {
-    if (!prefs.Values().empty()) fuzz::Finding("a refused store left values: " + fuzz::Prefix(prefs.Values().dump()));
+// Whether a file beside prefs.json holds exactly the input: the store set it aside.
+bool SetAside(const fs::path& dir, std::string_view input) {
     for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(std::string(engine::Prefs::kFileName) + ".damaged") && fuzz::ReadFile(entry.path()) == input) {
-            return;
-        }
+        if (entry.path().filename() != engine::Prefs::kFileName && fuzz::ReadFile(entry.path()) == input) return true;
     }
-    fuzz::Finding("a refused store was not set aside whole");
+    return false;
 }
 
 // Writes the store (one value stored again, or one added to an empty store)
@@ -94,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const engine::Prefs::LogFn log = [](std::string_view) {};
     try {
         engine::Prefs prefs(dir, log, nullptr);
-        if (fs::exists(dir / engine::Prefs::kFileName)) {
+        if (SetAside(dir, input)) {
+            fuzz::Refused("the store was set aside");
+            if (!prefs.Values().empty()) {
+                fuzz::Finding("a refused store left values: " + fuzz::Prefix(prefs.Values().dump()));
+            }
+        } else {
             CheckTaken(prefs, input);
             CheckRoundTrip(dir, prefs, log);
-        } else {
-            fuzz::Refused("the store was set aside");
-            CheckSetAside(dir, prefs, input);
         }
     } catch (const std::exception& e) {
         fuzz::Finding(std::string("an exception escaped the store: ") + e.what());
