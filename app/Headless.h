@@ -8,8 +8,8 @@
 
 namespace app {
 
-// Runs the script of `options`; returns the exit status of the contract
-// (0 done, 2 script error, 1 any other failure). Errors go to `err`.
+// Runs the script of `options`; returns the exit status docs/automation.md
+// gives (0 done, 2 script or command-line error, 1 any other failure). Errors go to `err`.
 int RunHeadless(const Options& options, std::ostream& err);
 
 }  // namespace app

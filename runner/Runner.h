@@ -1,5 +1,5 @@
 #pragma once
-// Runs a script against an engine: the commands of the automation contract.
+// Runs a script against an engine: the commands of docs/automation.md.
 
 #include <functional>
 #include <string>

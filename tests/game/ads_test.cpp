@@ -35,7 +35,7 @@ using nlohmann::json;
 
 namespace bs = build_settings;
 
-// One `ad` event reduced to what the contract fixes.
+// One `ad` event reduced to what the journal format fixes (docs/automation.md).
 struct AdCall {
     std::string sdk;
     std::string call;
