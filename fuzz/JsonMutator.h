@@ -44,9 +44,9 @@ public:
         std::minstd_rand rng(seed);
         const std::string_view input(reinterpret_cast<const char*>(data), size);
         std::string out;
-        const unsigned pick = rng() % 20;
-        if (pick < 10) return LLVMFuzzerMutate(data, size, maxSize);
-        if (pick < 18) {
+        const unsigned pick = rng() % 40;
+        if (pick < 20) return LLVMFuzzerMutate(data, size, maxSize);
+        if (pick < 37) {
             out = MutateDocument(input, maxSize, rng);
         } else {
             out = Deepen(input, maxSize, rng);
@@ -151,8 +151,8 @@ private:
         switch (rng() % 4) {
             case 0: return 1 + rng() % 8;
             case 1: return 10 + rng() % 200;
-            case 2: return 1000 + rng() % 20000;
-            default: return 50000 + rng() % 150000;
+            case 2: return 2000 + rng() % 20000;
+            default: return 60000 + rng() % 200000;
         }
     }
 
