@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -17,6 +15,7 @@
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
+#include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
@@ -51,35 +50,6 @@ SDL_Rect Viewport(int w, int h) {
         v.y = (h - v.h) / 2;
     }
     return v;
-}
-
-// A graphics device the desktop may draw with: a render or card node of the
-// kernel's graphics layer, or the proprietary driver's node.
-bool HasGraphicsDevice() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/dev/dri", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
-    }
-    return fs::exists("/dev/nvidia0", ec);
-}
-
-// An accelerated renderer whose OpenGL is a rasteriser on the processor.
-bool DrawsOnProcessor(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || info.name == nullptr) return false;
-    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get == nullptr) return false;
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const auto* name = reinterpret_cast<const char*>(get(kGlRenderer));
-    if (name == nullptr) return false;
-    const std::string s = name;
-    return s.find("llvmpipe") != std::string::npos || s.find("softpipe") != std::string::npos ||
-           s.find("Software Rasterizer") != std::string::npos || s.find("swrast") != std::string::npos;
 }
 
 // Percent-encodes every byte but the unreserved ones, for a query value.
@@ -225,32 +195,11 @@ bool Window::Open() {
 }
 
 bool Window::OpenRenderer() {
-    // The graphics card draws a whole frame at no cost to the processor. Where
-    // there is none, the accelerated renderer is a rasteriser on the processor
-    // that shades every pixel of every frame; drawing in software, only what
-    // changed, costs a fraction of it.
-    const std::string& want = options_.renderer;
-    const bool tryGpu = want == "gpu" || (want == "auto" && HasGraphicsDevice());
-    if (tryGpu) {
-        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (sdl_ != nullptr && want == "auto" && DrawsOnProcessor(sdl_)) {
-            SDL_DestroyRenderer(sdl_);
-            sdl_ = nullptr;
-        }
-        if (sdl_ != nullptr) return true;
-    }
-    // The window's pixels in the display's own shared memory, not a texture
-    // of an accelerated renderer standing in for them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (sdl_ != nullptr) {
-        software_ = true;
-        return true;
-    }
-    // A desktop with no such memory (some Wayland compositors) still draws.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (sdl_ == nullptr) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    engine::RendererWish wish = engine::RendererWish::Auto;
+    engine::ParseRendererWish(options_.renderer, wish);
+    const engine::OpenedRenderer opened = engine::OpenRenderer(window_, wish);
+    sdl_ = opened.renderer;
+    software_ = opened.surface;
     return sdl_ != nullptr;
 }
 
