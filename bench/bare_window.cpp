@@ -1,12 +1,15 @@
 // The least an SDL2 program does to show a window: the yardstick the game's
 // window is measured against (bench/window_bench.sh). It opens the same
-// window as the game, with the same renderer chosen the same way, and each
-// frame clears, fills one rectangle and presents: at the display's pace with
-// vsync, held at 60 frames a second without it.
+// window as the game, with its renderer chosen by the game's own choice
+// (engine/platform/sdl/RendererChoice.h: on the processor into the window
+// surface, framebuffer acceleration off, where there is no graphics card),
+// and each frame clears, fills one rectangle and presents: at the display's
+// pace with vsync, held at 60 frames a second without it.
 //
-//   bare_window [--window WxH] [--quit-after-frames N] [--quit-after-first-frame] [--report]
+//   bare_window [--window WxH] [--renderer auto|gpu|software]
+//               [--quit-after-frames N] [--quit-after-first-frame] [--report]
 //
-// --report prints the renderer it chose ("renderer NAME vsync 0|1").
+// --report prints the renderer it chose ("renderer NAME vsync 0|1 surface 0|1").
 
 #include <SDL2/SDL.h>
 
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/sdl/RendererChoice.h"
+
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
@@ -24,6 +29,7 @@ struct Args {
     int w = 540;
     int h = 960;
     long long quitAfterFrames = -1;
+    engine::RendererWish renderer = engine::RendererWish::Auto;
     bool report = false;
     bool ok = true;
 };
@@ -45,6 +51,8 @@ Args Parse(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (s == "--window" && hasValue) {
             a.ok = ParseSize(argv[++i], a.w, a.h) && a.ok;
+        } else if (s == "--renderer" && hasValue) {
+            a.ok = engine::ParseRendererWish(argv[++i], a.renderer) && a.ok;
         } else if (s == "--quit-after-frames" && hasValue) {
             char* end = nullptr;
             a.quitAfterFrames = std::strtoll(argv[++i], &end, 10);
@@ -65,7 +73,9 @@ Args Parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Args args = Parse(argc, argv);
     if (!args.ok) {
-        std::fprintf(stderr, "usage: bare_window [--window WxH] [--quit-after-frames N] [--quit-after-first-frame] [--report]\n");
+        std::fprintf(stderr,
+                     "usage: bare_window [--window WxH] [--renderer auto|gpu|software]\n"
+                     "                   [--quit-after-frames N] [--quit-after-first-frame] [--report]\n");
         return 2;
     }
     // The same subsystems, window and renderer choice as the game's window.
@@ -81,9 +91,9 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    const bool vsync = renderer != nullptr;
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    const engine::OpenedRenderer opened = engine::OpenRenderer(window, args.renderer);
+    SDL_Renderer* renderer = opened.renderer;
+    const bool vsync = opened.vsync;
     if (renderer == nullptr) {
         std::fprintf(stderr, "bare_window: cannot draw in the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(window);
@@ -93,7 +103,8 @@ int main(int argc, char** argv) {
     if (args.report) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer, &info);
-        std::printf("renderer %s vsync %d\n", info.name != nullptr ? info.name : "?", vsync ? 1 : 0);
+        std::printf("renderer %s vsync %d surface %d\n", info.name != nullptr ? info.name : "?", vsync ? 1 : 0,
+                    opened.surface ? 1 : 0);
         std::fflush(stdout);
     }
     int ow = 0;

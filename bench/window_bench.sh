@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The window benchmarks, in one go:
 #  1. under one virtual display, the game's window next to bare_window (a
-#     bare SDL2 program with the same window and renderer): start to the
-#     first title frame on screen, CPU of a steady title frame and peak
-#     resident memory, with a verdict per limit (window_compare);
+#     bare SDL2 program with the same window and the same renderer choice),
+#     run both ways it draws (--renderer gpu and --renderer software), the
+#     faster to start being the floor: start to the first title frame on
+#     screen, CPU of a steady title frame and peak resident memory, each
+#     program's figures and a verdict per limit (window_compare; the game
+#     gets --renderer auto unless told otherwise);
 #  2. in process, a steady title frame drawn on a software renderer: its
 #     CPU and its C++ heap allocations, which must be none
 #     (window_frame_bench).
 # Exits non-zero when a limit fails or a benchmark reports an error.
 #
 #   bench/window_bench.sh [BUILD_DIR] [-- window_compare options]
-# e.g. bench/window_bench.sh build -- --runs 7 --long-frames 1260
+# e.g. bench/window_bench.sh build -- --runs 7 --long-frames 1260 --renderer software
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -1,9 +1,11 @@
 // The game's window next to a bare SDL2 program (bare_window) on the same
 // display, in one run: start to the first title frame on screen, the CPU of
-// a steady title frame, and peak resident memory. Prints a table with the
-// figures, the ratios and a verdict per limit; exits 1 when a limit fails,
-// 2 when a program could not be run. bench/window_bench.sh runs it under a
-// virtual display.
+// a steady title frame, and peak resident memory. The bare program runs both
+// ways it can draw (--renderer gpu and --renderer software); the faster of
+// the two to start is the floor the game is judged against. Prints a table
+// with the figures of all three, the ratios to the floor and a verdict per
+// limit; exits 1 when a limit fails, 2 when a program could not be run.
+// bench/window_bench.sh runs it under a virtual display.
 //
 //   window_compare [--game PATH] [--bare PATH] [--window WxH] [--runs N]
 //                  [--short-frames N] [--long-frames N] [--renderer NAME]
@@ -31,11 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The limits: start at most 1.3 times the bare program's, a steady frame's
-// CPU at most 1.5 times, peak memory at most 50 MB more.
+// The limits, against the floor: start at most 1.3 times the floor's, a
+// steady frame's CPU at most 1.5 times, peak memory at most 30 MB more.
 constexpr double kStartRatioLimit = 1.3;
 constexpr double kFrameRatioLimit = 1.5;
-constexpr double kMemoryExtraLimitMb = 50.0;
+constexpr double kMemoryExtraLimitMb = 30.0;
+
+// The two ways the bare program draws.
+constexpr const char* kBareWays[] = {"gpu", "software"};
+constexpr int kBareWayCount = 2;
 
 struct Config {
     std::string game = NEKONAZO_BINARY;
@@ -135,8 +141,9 @@ bool Parse(int argc, char** argv, Config& c) {
 }
 
 // What the bare program says of the renderer it chose.
-std::string RendererOf(const std::string& bare, const std::string& window) {
-    const std::string cmd = "'" + bare + "' --window " + window + " --quit-after-first-frame --report";
+std::string RendererOf(const std::string& bare, const std::string& window, const std::string& way) {
+    const std::string cmd =
+        "'" + bare + "' --window " + window + " --renderer " + way + " --quit-after-first-frame --report";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) return "?";
     char line[256] = {};
@@ -182,83 +189,100 @@ int main(int argc, char** argv) {
         return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute", "--renderer", c.renderer},
                    log);
     };
-    auto bare = [&](long long frames) {
-        if (frames < 0) return Run({c.bare, "--window", c.window, "--quit-after-first-frame"}, log);
-        return Run({c.bare, "--window", c.window, "--quit-after-frames", std::to_string(frames)}, log);
+    auto bare = [&](const char* way, long long frames) {
+        if (frames < 0) return Run({c.bare, "--window", c.window, "--renderer", way, "--quit-after-first-frame"}, log);
+        return Run({c.bare, "--window", c.window, "--renderer", way, "--quit-after-frames", std::to_string(frames)}, log);
     };
 
-    const std::string renderer = RendererOf(c.bare, c.window);
-    std::printf("window benchmark: window %s, bare_window: %s, nekonazo: --renderer %s, %d runs each, frames %lld and %lld\n",
-                c.window.c_str(), renderer.c_str(), c.renderer.c_str(), c.runs, c.shortFrames, c.longFrames);
+    std::printf("window benchmark: window %s, nekonazo: --renderer %s, %d runs each, frames %lld and %lld\n",
+                c.window.c_str(), c.renderer.c_str(), c.runs, c.shortFrames, c.longFrames);
+    for (const char* way : kBareWays) {
+        std::printf("  bare_window --renderer %-8s: %s\n", way, RendererOf(c.bare, c.window, way).c_str());
+    }
     std::fflush(stdout);
 
     Samples g;
-    Samples b;
+    Samples b[kBareWayCount];
+    auto allOk = [&] { return g.ok && b[0].ok && b[1].ok; };
     // A start of each, not counted, brings the programs and libraries into
     // the page cache.
     g.Note(game("--quit-on-scene", "TitleScene"));
-    b.Note(bare(-1));
-    for (int i = 0; i < c.runs && g.ok && b.ok; ++i) {
+    for (int w = 0; w < kBareWayCount; ++w) b[w].Note(bare(kBareWays[w], -1));
+    for (int i = 0; i < c.runs && allOk(); ++i) {
         const Outcome go = game("--quit-on-scene", "TitleScene");
-        const Outcome bo = bare(-1);
         g.Note(go);
-        b.Note(bo);
         g.startMs.push_back(go.wallSeconds * 1000.0);
-        b.startMs.push_back(bo.wallSeconds * 1000.0);
-        std::printf("  start   run %d: nekonazo %8.1f ms   bare_window %8.1f ms\n", i + 1, go.wallSeconds * 1000.0,
-                    bo.wallSeconds * 1000.0);
+        std::printf("  start   run %d: nekonazo %8.1f ms", i + 1, go.wallSeconds * 1000.0);
+        for (int w = 0; w < kBareWayCount; ++w) {
+            const Outcome bo = bare(kBareWays[w], -1);
+            b[w].Note(bo);
+            b[w].startMs.push_back(bo.wallSeconds * 1000.0);
+            std::printf("   bare %s %8.1f ms", kBareWays[w], bo.wallSeconds * 1000.0);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     const double frames = static_cast<double>(c.longFrames - c.shortFrames);
-    for (int i = 0; i < c.runs && g.ok && b.ok; ++i) {
+    for (int i = 0; i < c.runs && allOk(); ++i) {
         const Outcome gs = game("--quit-after-frames", std::to_string(c.shortFrames));
         const Outcome gl = game("--quit-after-frames", std::to_string(c.longFrames));
-        const Outcome bs = bare(c.shortFrames);
-        const Outcome bl = bare(c.longFrames);
         for (const Outcome* o : {&gs, &gl}) g.Note(*o);
-        for (const Outcome* o : {&bs, &bl}) b.Note(*o);
         const double gf = (gl.cpuSeconds - gs.cpuSeconds) / frames * 1000.0;
-        const double bf = (bl.cpuSeconds - bs.cpuSeconds) / frames * 1000.0;
         g.frameMs.push_back(gf);
-        b.frameMs.push_back(bf);
-        std::printf("  frame   run %d: nekonazo %8.3f ms   bare_window %8.3f ms   (CPU %.2f s / %.2f s and %.2f s / %.2f s)\n",
-                    i + 1, gf, bf, gs.cpuSeconds, gl.cpuSeconds, bs.cpuSeconds, bl.cpuSeconds);
+        std::printf("  frame   run %d: nekonazo %8.3f ms", i + 1, gf);
+        for (int w = 0; w < kBareWayCount; ++w) {
+            const Outcome bs = bare(kBareWays[w], c.shortFrames);
+            const Outcome bl = bare(kBareWays[w], c.longFrames);
+            for (const Outcome* o : {&bs, &bl}) b[w].Note(*o);
+            const double bf = (bl.cpuSeconds - bs.cpuSeconds) / frames * 1000.0;
+            b[w].frameMs.push_back(bf);
+            std::printf("   bare %s %8.3f ms", kBareWays[w], bf);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::error_code ec;
     fs::remove_all(tmp, ec);
-    if (!g.ok || !b.ok) {
+    if (!allOk()) {
         std::printf("a program did not run to its end: no figures\n");
         return 2;
     }
 
+    // The floor: the bare way that starts sooner, all its figures with it.
+    const int f = Median(b[1].startMs) < Median(b[0].startMs) ? 1 : 0;
     const double gStart = Median(g.startMs);
-    const double bStart = Median(b.startMs);
     const double gFrame = Median(g.frameMs);
-    const double bFrame = Median(b.frameMs);
     const double gMb = static_cast<double>(g.peakKb) / 1024.0;
-    const double bMb = static_cast<double>(b.peakKb) / 1024.0;
-    const double startRatio = bStart > 0.0 ? gStart / bStart : 0.0;
+    double bStart[kBareWayCount];
+    double bFrame[kBareWayCount];
+    double bMb[kBareWayCount];
+    for (int w = 0; w < kBareWayCount; ++w) {
+        bStart[w] = Median(b[w].startMs);
+        bFrame[w] = Median(b[w].frameMs);
+        bMb[w] = static_cast<double>(b[w].peakKb) / 1024.0;
+    }
+    const double startRatio = bStart[f] > 0.0 ? gStart / bStart[f] : 0.0;
     // A bare frame so cheap that it rounds to nothing makes no ratio: fail.
-    const double frameRatio = bFrame > 0.0 ? gFrame / bFrame : 1e9;
-    const double extraMb = gMb - bMb;
-    const bool startPass = bStart > 0.0 && startRatio <= kStartRatioLimit;
-    const bool framePass = bFrame > 0.0 && frameRatio <= kFrameRatioLimit;
+    const double frameRatio = bFrame[f] > 0.0 ? gFrame / bFrame[f] : 1e9;
+    const double extraMb = gMb - bMb[f];
+    const bool startPass = bStart[f] > 0.0 && startRatio <= kStartRatioLimit;
+    const bool framePass = bFrame[f] > 0.0 && frameRatio <= kFrameRatioLimit;
     const bool memoryPass = extraMb <= kMemoryExtraLimitMb;
 
-    std::printf("\n%-36s %12s %12s %10s %10s  %s\n", "measure (median of runs)", "nekonazo", "bare_window", "figure",
-                "limit", "verdict");
-    std::printf("%-36s %12.1f %12.1f %9.2fx %9.2fx  %s\n", "start to first title frame (ms)", gStart, bStart, startRatio,
-                kStartRatioLimit, Verdict(startPass));
-    std::printf("%-36s %12s %12s\n", "  spread (ms)",
-                (std::to_string(static_cast<int>(Min(g.startMs))) + "-" + std::to_string(static_cast<int>(Max(g.startMs))))
-                    .c_str(),
-                (std::to_string(static_cast<int>(Min(b.startMs))) + "-" + std::to_string(static_cast<int>(Max(b.startMs))))
-                    .c_str());
-    std::printf("%-36s %12.3f %12.3f %9.2fx %9.2fx  %s\n", "steady title frame CPU (ms/frame)", gFrame, bFrame,
-                frameRatio, kFrameRatioLimit, Verdict(framePass));
-    std::printf("%-36s %12.1f %12.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory (MB)", gMb, bMb, extraMb,
-                kMemoryExtraLimitMb, Verdict(memoryPass));
+    auto spread = [](const std::vector<double>& v) {
+        return std::to_string(static_cast<int>(Min(v))) + "-" + std::to_string(static_cast<int>(Max(v)));
+    };
+    std::printf("\nfloor: bare_window --renderer %s (the faster of the two to start)\n", kBareWays[f]);
+    std::printf("\n%-34s %10s %10s %10s %10s %10s  %s\n", "measure (median of runs)", "nekonazo", "bare gpu",
+                "bare soft", "figure", "limit", "verdict");
+    std::printf("%-34s %10.1f %10.1f %10.1f %9.2fx %9.2fx  %s\n", "start to first title frame (ms)", gStart, bStart[0],
+                bStart[1], startRatio, kStartRatioLimit, Verdict(startPass));
+    std::printf("%-34s %10s %10s %10s\n", "  spread (ms)", spread(g.startMs).c_str(), spread(b[0].startMs).c_str(),
+                spread(b[1].startMs).c_str());
+    std::printf("%-34s %10.3f %10.3f %10.3f %9.2fx %9.2fx  %s\n", "steady title frame CPU (ms/frame)", gFrame,
+                bFrame[0], bFrame[1], frameRatio, kFrameRatioLimit, Verdict(framePass));
+    std::printf("%-34s %10.1f %10.1f %10.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory (MB)", gMb, bMb[0], bMb[1],
+                extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
     const bool pass = startPass && framePass && memoryPass;
     std::printf("\n%s\n", pass ? "all limits PASS" : "a limit FAILS");
     return pass ? 0 : 1;
