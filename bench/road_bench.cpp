@@ -5,29 +5,26 @@
 // resident memory; over 2 s of CPU or 40 MB resident is an error.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
-extern char** environ;
+#include "bench/process.h"
 
 namespace {
 
 constexpr double kCpuLimitSeconds = 2.0;
 constexpr double kRssLimitMb = 40.0;
 
-double Seconds(const struct timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
 void BM_HeadlessWholeRoad(benchmark::State& state) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("nekonazo-road-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string journal = (dir / "journal.jsonl").string();
+    const std::string log = (dir / "output.txt").string();
     const fs::path data = dir / "data";
     const std::string dataArg = data.string();
     double cpuTotal = 0.0, cpuMax = 0.0, userTotal = 0.0, sysTotal = 0.0;
@@ -36,31 +33,22 @@ void BM_HeadlessWholeRoad(benchmark::State& state) {
     for (auto _ : state) {
         // Every run starts from an empty data folder, as a first start does.
         fs::remove_all(data);
-        const char* argv[] = {NEKONAZO_BINARY, "--headless",  "--script", NEKONAZO_ROAD_SCRIPT, "--journal",
-                              journal.c_str(), "--data-dir", dataArg.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, NEKONAZO_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start the program");
+        const bench::ProcessResult run = bench::RunProcess(
+            {NEKONAZO_BINARY, "--headless", "--script", NEKONAZO_ROAD_SCRIPT, "--journal", journal, "--data-dir", dataArg},
+            log);
+        if (!run.ok()) {
+            bench::ReportFailure(stderr, "road_bench: the program", run, log);
+            state.SkipWithError(run.started ? "the whole road did not run to its end" : "cannot start the program");
             break;
         }
-        int status = 0;
-        struct rusage usage {};
-        if (::wait4(pid, &status, 0, &usage) != pid) {
-            state.SkipWithError("wait4 failed");
-            break;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the whole road did not run to its end");
-            break;
-        }
-        const double user = Seconds(usage.ru_utime);
-        const double sys = Seconds(usage.ru_stime);
+        const double user = run.userSeconds;
+        const double sys = run.systemSeconds;
         state.SetIterationTime(user + sys);
         userTotal += user;
         sysTotal += sys;
         cpuTotal += user + sys;
         cpuMax = std::max(cpuMax, user + sys);
-        peakKb = std::max(peakKb, usage.ru_maxrss);
+        peakKb = std::max(peakKb, run.peakRssKb);
         ++runs;
     }
     if (runs > 0) {
@@ -69,7 +57,9 @@ void BM_HeadlessWholeRoad(benchmark::State& state) {
         state.counters["user_s"] = userTotal / runs;
         state.counters["sys_s"] = sysTotal / runs;
         state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
-        if (cpuMax > kCpuLimitSeconds) {
+        if (state.error_occurred()) {
+            // Already told why.
+        } else if (cpuMax > kCpuLimitSeconds) {
             state.SkipWithError("the whole road took more than 2 s of CPU");
         } else if (static_cast<double>(peakKb) / 1024.0 > kRssLimitMb) {
             state.SkipWithError("the whole road needed more than 40 MB resident");

@@ -1,18 +1,18 @@
-// Headless start to "TitleScene" loaded: wall time and peak resident memory
-// of the whole program, started afresh each time.
+// Headless start to "TitleScene" loaded: the wall time from starting the
+// program to its exit once the title is loaded, and its peak resident memory.
+// The program is started afresh each time; the data folder is the one the
+// earlier runs left (the first run is a first start).
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-extern char** environ;
+#include "bench/process.h"
 
 namespace {
 
@@ -24,26 +24,18 @@ void BM_HeadlessStartToTitle(benchmark::State& state) {
     std::ofstream(script) << "until-scene TitleScene 600\n";
     const std::string journal = (dir / "journal.jsonl").string();
     const std::string data = (dir / "data").string();
+    const std::string log = (dir / "output.txt").string();
     long peakKb = 0;
     for (auto _ : state) {
-        const char* argv[] = {NEKONAZO_BINARY, "--headless", "--script", script.c_str(), "--journal", journal.c_str(),
-                              "--data-dir", data.c_str(), nullptr};
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, NEKONAZO_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start the program");
+        const bench::ProcessResult run = bench::RunProcess(
+            {NEKONAZO_BINARY, "--headless", "--script", script, "--journal", journal, "--data-dir", data}, log);
+        if (!run.ok()) {
+            bench::ReportFailure(stderr, "start_bench: the program", run, log);
+            state.SkipWithError(run.started ? "the program did not reach TitleScene" : "cannot start the program");
             break;
         }
-        int status = 0;
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        peakKb = std::max(peakKb, usage.ru_maxrss);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the program did not reach TitleScene");
-            break;
-        }
+        state.SetIterationTime(run.wallSeconds);
+        peakKb = std::max(peakKb, run.peakRssKb);
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
     fs::remove_all(dir);

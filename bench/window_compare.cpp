@@ -1,6 +1,8 @@
 // The game's window next to a bare SDL2 program (bare_window) on the same
-// display, in one run: start to the first title frame on screen, the CPU of
-// a steady title frame, and peak resident memory. The bare program runs both
+// display, in one run: the time from starting a program to its exit after
+// its first frame on screen (the game's first title frame), the CPU a frame
+// of the title (the difference between a short and a long run over the
+// frames between), and peak resident memory. The bare program runs both
 // ways it can draw (--renderer gpu and --renderer software); the faster of
 // the two to start is the floor the game is judged against. Prints a table
 // with the figures of all three, the ratios to the floor and a verdict per
@@ -12,14 +14,9 @@
 //
 // --renderer is handed to the game (auto, gpu or software).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,14 +24,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The limits, against the floor: start at most 1.3 times the floor's, a
-// steady frame's CPU at most 1.5 times, peak memory at most 30 MB more.
+// title frame's CPU at most 1.5 times, peak memory at most 30 MB more.
 constexpr double kStartRatioLimit = 1.3;
 constexpr double kFrameRatioLimit = 1.5;
 constexpr double kMemoryExtraLimitMb = 30.0;
@@ -53,6 +50,8 @@ struct Config {
     std::string renderer = "auto";
 };
 
+// One run of a program: it ended with status 0, its wall time from start to
+// exit, its CPU (user + system, all its threads) and its peak resident set.
 struct Outcome {
     bool ok = false;
     double wallSeconds = 0.0;
@@ -60,48 +59,12 @@ struct Outcome {
     long maxRssKb = 0;
 };
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
-
-// Starts `argv` afresh and waits for it: wall time from spawn to exit, the
-// CPU it used (user + system, all its threads) and its peak resident set.
-// What it prints would break up the table: its output goes to `log`, shown
-// only when it fails.
+// Starts `args` afresh and waits for it. What it prints would break up the
+// table: its output goes to `log`, shown only when it fails.
 Outcome Run(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    Outcome out;
-    posix_spawn_file_actions_t actions{};
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "window_compare: cannot start %s\n", argv[0]);
-        return out;
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return out;
-    const auto t1 = std::chrono::steady_clock::now();
-    out.wallSeconds = std::chrono::duration<double>(t1 - t0).count();
-    out.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    out.maxRssKb = usage.ru_maxrss;
-    out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!out.ok) {
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        std::fprintf(stderr, "window_compare: %s did not end well (exit code %d, signal %d); it said:\n", argv[0], code,
-                     signal);
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) std::fprintf(stderr, "  %s\n", line.c_str());
-    }
-    return out;
+    const bench::ProcessResult r = bench::RunProcess(args, log);
+    if (!r.ok()) bench::ReportFailure(stderr, "window_compare: " + args[0], r, log);
+    return {r.ok(), r.wallSeconds, r.cpuSeconds(), r.peakRssKb};
 }
 
 double Median(std::vector<double> v) {
@@ -141,17 +104,17 @@ bool Parse(int argc, char** argv, Config& c) {
 }
 
 // What the bare program says of the renderer it chose.
-std::string RendererOf(const std::string& bare, const std::string& window, const std::string& way) {
-    const std::string cmd =
-        "'" + bare + "' --window " + window + " --renderer " + way + " --quit-after-first-frame --report";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return "?";
-    char line[256] = {};
-    std::string out;
-    if (std::fgets(line, sizeof line, p) != nullptr) out = line;
-    ::pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out.empty() ? "?" : out;
+std::string RendererOf(const std::string& bare, const std::string& window, const std::string& way,
+                       const std::string& log) {
+    const Outcome o =
+        Run({bare, "--window", window, "--renderer", way, "--quit-after-first-frame", "--report"}, log);
+    if (!o.ok) return "?";
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("renderer ", 0) == 0) return line;
+    }
+    return "?";
 }
 
 struct Samples {
@@ -197,7 +160,7 @@ int main(int argc, char** argv) {
     std::printf("window benchmark: window %s, nekonazo: --renderer %s, %d runs each, frames %lld and %lld\n",
                 c.window.c_str(), c.renderer.c_str(), c.runs, c.shortFrames, c.longFrames);
     for (const char* way : kBareWays) {
-        std::printf("  bare_window --renderer %-8s: %s\n", way, RendererOf(c.bare, c.window, way).c_str());
+        std::printf("  bare_window --renderer %-8s: %s\n", way, RendererOf(c.bare, c.window, way, log).c_str());
     }
     std::fflush(stdout);
 
@@ -273,16 +236,22 @@ int main(int argc, char** argv) {
         return std::to_string(static_cast<int>(Min(v))) + "-" + std::to_string(static_cast<int>(Max(v)));
     };
     std::printf("\nfloor: bare_window --renderer %s (the faster of the two to start)\n", kBareWays[f]);
-    std::printf("\n%-34s %10s %10s %10s %10s %10s  %s\n", "measure (median of runs)", "nekonazo", "bare gpu",
-                "bare soft", "figure", "limit", "verdict");
-    std::printf("%-34s %10.1f %10.1f %10.1f %9.2fx %9.2fx  %s\n", "start to first title frame (ms)", gStart, bStart[0],
-                bStart[1], startRatio, kStartRatioLimit, Verdict(startPass));
-    std::printf("%-34s %10s %10s %10s\n", "  spread (ms)", spread(g.startMs).c_str(), spread(b[0].startMs).c_str(),
-                spread(b[1].startMs).c_str());
-    std::printf("%-34s %10.3f %10.3f %10.3f %9.2fx %9.2fx  %s\n", "steady title frame CPU (ms/frame)", gFrame,
-                bFrame[0], bFrame[1], frameRatio, kFrameRatioLimit, Verdict(framePass));
-    std::printf("%-34s %10.1f %10.1f %10.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory (MB)", gMb, bMb[0], bMb[1],
-                extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
+    char frameLabel[64] = {};
+    std::snprintf(frameLabel, sizeof frameLabel, "CPU a frame, frames %lld-%lld (ms)", c.shortFrames + 1, c.longFrames);
+    std::printf("\n%-36s %10s %10s %10s %10s %10s  %s\n", "measure", "nekonazo", "bare gpu", "bare soft", "figure",
+                "limit", "verdict");
+    std::printf("%-36s %10.1f %10.1f %10.1f %9.2fx %9.2fx  %s\n", "start to 1st frame, to exit (ms)", gStart,
+                bStart[0], bStart[1], startRatio, kStartRatioLimit, Verdict(startPass));
+    std::printf("%-36s %10s %10s %10s\n", "  spread of runs (ms)", spread(g.startMs).c_str(),
+                spread(b[0].startMs).c_str(), spread(b[1].startMs).c_str());
+    std::printf("%-36s %10.3f %10.3f %10.3f %9.2fx %9.2fx  %s\n", frameLabel, gFrame, bFrame[0], bFrame[1], frameRatio,
+                kFrameRatioLimit, Verdict(framePass));
+    std::printf("%-36s %10.1f %10.1f %10.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory, most (MB)", gMb, bMb[0],
+                bMb[1], extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
+    std::printf("\nstart and CPU: medians of the runs; the game's first frame is its first title frame; CPU a frame:\n"
+                "the difference of a run of %lld frames and one of %lld, over the frames between; peak memory:\n"
+                "the most of any run (the game's at the title)\n",
+                c.longFrames, c.shortFrames);
     const bool pass = startPass && framePass && memoryPass;
     std::printf("\n%s\n", pass ? "all limits PASS" : "a limit FAILS");
     return pass ? 0 : 1;

@@ -1,0 +1,98 @@
+#include "bench/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+}  // namespace
+
+std::string ProcessResult::HowItEnded() const {
+    if (!started) return "not started: " + error;
+    if (!error.empty()) return error;
+    if (exited) return "exit code " + std::to_string(exitCode);
+    return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log) {
+    ProcessResult out;
+    if (args.empty()) {
+        out.error = "no program named";
+        return out;
+    }
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions{};
+    posix_spawn_file_actions_init(&actions);
+    if (!log.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        out.error = args[0] + ": " + std::strerror(spawned);
+        return out;
+    }
+    out.started = true;
+    int status = 0;
+    struct rusage usage {};
+    pid_t waited = -1;
+    do {
+        waited = ::wait4(pid, &status, 0, &usage);
+    } while (waited < 0 && errno == EINTR);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (waited != pid) {
+        out.error = std::string("wait4 failed: ") + std::strerror(errno);
+        return out;
+    }
+    out.wallSeconds = std::chrono::duration<double>(t1 - t0).count();
+    out.userSeconds = Seconds(usage.ru_utime);
+    out.systemSeconds = Seconds(usage.ru_stime);
+    out.peakRssKb = usage.ru_maxrss;
+    if (WIFEXITED(status)) {
+        out.exited = true;
+        out.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        out.signal = WTERMSIG(status);
+    }
+    return out;
+}
+
+void ReportFailure(std::FILE* to, const std::string& what, const ProcessResult& result, const std::string& log) {
+    std::fprintf(to, "%s did not end well (%s)", what.c_str(), result.HowItEnded().c_str());
+    std::ifstream in(log);
+    if (log.empty() || !in) {
+        std::fprintf(to, "\n");
+        return;
+    }
+    std::fprintf(to, "; it said:\n");
+    std::string line;
+    bool any = false;
+    while (std::getline(in, line)) {
+        std::fprintf(to, "  %s\n", line.c_str());
+        any = true;
+    }
+    if (!any) std::fprintf(to, "  (nothing)\n");
+}
+
+}  // namespace bench

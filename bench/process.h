@@ -1,0 +1,47 @@
+#pragma once
+// Starting a program afresh and accounting for what it used: the one way the
+// benchmarks run the game and the bare window. A program is started with
+// posix_spawn and waited for with wait4, which gives its own CPU time (user
+// and system, all its threads) and its peak resident set.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ProcessResult {
+    // The program was started (posix_spawn succeeded).
+    bool started = false;
+    // Why it could not be started, or why it could not be waited for.
+    std::string error;
+    // How it ended: its exit code, or the signal that ended it.
+    bool exited = false;
+    int exitCode = -1;
+    int signal = 0;
+    // From the start to its end as seen by wait4.
+    double wallSeconds = 0.0;
+    double userSeconds = 0.0;
+    double systemSeconds = 0.0;
+    // Its peak resident set, in KiB (ru_maxrss).
+    long peakRssKb = 0;
+
+    // Started and exited with status 0.
+    bool ok() const { return started && exited && exitCode == 0; }
+    double cpuSeconds() const { return userSeconds + systemSeconds; }
+    double peakRssMb() const { return static_cast<double>(peakRssKb) / 1024.0; }
+    // One phrase for a report: "exit code 0", "signal 9", "not started: ...".
+    std::string HowItEnded() const;
+};
+
+// Runs `args` (args[0] is the program's path; it is not looked up in PATH)
+// with this process's environment and waits for it. With a `log`, its
+// standard output and error both go to that file (made anew); without, they
+// are this process's own.
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log = {});
+
+// Tells on `to` that `what` did not end well (how it ended) and copies the
+// lines of its `log` after it, indented: what a failed run said.
+void ReportFailure(std::FILE* to, const std::string& what, const ProcessResult& result, const std::string& log);
+
+}  // namespace bench

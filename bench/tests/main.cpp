@@ -1,0 +1,48 @@
+// The tests of the benchmarks' parts. Started with --child, the binary is
+// instead a small child for the process helper's tests: it touches memory,
+// spends CPU time, speaks and exits as told.
+//
+//   bench_tests --child touch-mib N | spin-ms N | say-and-exit N
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Child(const std::string& what, long n) {
+    if (what == "touch-mib") {
+        std::vector<char> block(static_cast<size_t>(n) << 20);
+        // Every page written, so that it is resident.
+        for (size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(i);
+        volatile char sink = block[block.size() / 2];
+        (void)sink;
+        return 0;
+    }
+    if (what == "spin-ms") {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(n);
+        volatile unsigned long x = 0;
+        while (std::chrono::steady_clock::now() < end) x = x + 1;
+        return 0;
+    }
+    if (what == "say-and-exit") {
+        std::printf("to standard output\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "to standard error\n");
+        return static_cast<int>(n);
+    }
+    return 99;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], std::atol(argv[3]));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
