@@ -1,130 +1,67 @@
-// A steady frame of a busy scene: 2,000 objects, 200 running tweens and 50
-// waiting frame tasks. Reports the CPU time of one frame and the heap
-// allocations it made (which must be none).
+// The engine's frame of a busy headless scene (bench/busy_scene.h: 2,000
+// objects, 200 endless tweens, 50 frame tasks), nothing drawn. Reports the
+// CPU time of one frame and, counted while measuring, what the scene holds
+// and what ran in it: objects, tweens alive, tasks alive, per-frame steps
+// and task resumptions a frame, and the C++ heap allocations (operator new)
+// a frame, which must be none. The headless engine does not use SDL: there
+// are no SDL allocations to count here (window_frame_bench counts them).
+// An error when the scene does not hold what it is meant to, before or after
+// the measured frames, or when a frame allocated.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include "bench/alloc_counter.h"
-#include "engine/core/Engine.h"
-#include "engine/platform/Headless.h"
-#include "engine/tween/Tween.h"
-#include "engine/ui/Ui.h"
+#include "bench/busy_scene.h"
 
 namespace {
 
-// A component with a per-frame step that does a little work.
-class Spinner final : public engine::Component {
-    ENGINE_COMPONENT(Spinner)
-public:
-    void Update() override { transform().localEulerAngles.z += 0.5f; }
-};
-
-// A component whose tasks wait: one on seconds, one frame by frame.
-class Waiter final : public engine::Component {
-    ENGINE_COMPONENT(Waiter)
-public:
-    int ticks = 0;
-    bool everyFrame = false;
-    void Start() override { StartCoroutine(everyFrame ? Frames() : Seconds()); }
-    engine::Task Seconds() {
-        while (true) {
-            co_await engine::WaitSeconds{0.25f};
-            ++ticks;
-        }
+// What is wrong with `c` against what the scene is meant to hold; empty if
+// nothing.
+std::string Mismatch(const bench::BusyCounts& c, const char* when) {
+    char why[200] = {};
+    if (c.objects != bench::BusyScene::kObjects || c.tweens != bench::BusyScene::kTweens ||
+        c.tasks != bench::BusyScene::kTasks) {
+        std::snprintf(why, sizeof why, "%s the scene holds %zu objects, %zu tweens, %zu tasks; meant %zu, %zu, %zu",
+                      when, c.objects, c.tweens, c.tasks, bench::BusyScene::kObjects, bench::BusyScene::kTweens,
+                      bench::BusyScene::kTasks);
     }
-    engine::Task Frames() {
-        while (true) {
-            co_await engine::WaitFrame{};
-            ++ticks;
-        }
-    }
-};
-
-struct BusyScene {
-    engine::HeadlessPlatform platform;
-    std::unique_ptr<engine::Engine> engine;
-
-    BusyScene() {
-        engine::EngineConfig config;
-        engine = std::make_unique<engine::Engine>(config, platform);
-        engine::Engine& e = *engine;
-        int made = 0;
-        // A canvas with 1,200 UI objects in rows of 20.
-        engine::GameObject& canvas = e.CreateObject("Canvas");
-        canvas.AddComponent<engine::Canvas>();
-        canvas.AddComponent<engine::CanvasScaler>();
-        ++made;
-        for (int row = 0; row < 60; ++row) {
-            engine::GameObject& r = e.CreateObject("Row" + std::to_string(row));
-            r.SetParent(&canvas);
-            r.transform().isRect = true;
-            ++made;
-            for (int i = 0; i < 19; ++i) {
-                engine::GameObject& o = e.CreateObject("Item" + std::to_string(i));
-                o.SetParent(&r);
-                o.transform().isRect = true;
-                if (i % 2 == 0) {
-                    o.AddComponent<engine::Image>();
-                } else {
-                    o.AddComponent<engine::Text>().text = "謎";
-                }
-                ++made;
-            }
-        }
-        // World objects up to 2,000 in all, some spinning, some waiting, some tweened.
-        int tweens = 0;
-        int tasks = 0;
-        std::vector<engine::GameObject*> world;
-        while (made < 2000) {
-            engine::GameObject& o = e.CreateObject("Obj" + std::to_string(made));
-            ++made;
-            if (made % 4 == 0) o.AddComponent<Spinner>();
-            if (tasks < 50) {
-                o.AddComponent<Waiter>().everyFrame = (tasks % 2) == 0;
-                ++tasks;
-            }
-            world.push_back(&o);
-        }
-        engine::Tweens& tw = e.tweens();
-        // 100 endless single tweens and 25 endless sequences of four.
-        for (int i = 0; i < 100; ++i) {
-            tw.LocalMove(world[static_cast<size_t>(i)]->transform(), {100.0f, 50.0f, 0.0f}, 1.0f + 0.01f * static_cast<float>(i))
-                .SetLoops(-1);
-            ++tweens;
-        }
-        for (int s = 0; s < 25; ++s) {
-            engine::Transform& t = world[static_cast<size_t>(200 + s)]->transform();
-            engine::Sequence seq = tw.CreateSequence();
-            seq.Append(tw.LocalMove(t, {10.0f, 0.0f, 0.0f}, 0.4f))
-                .Join(tw.LocalScale(t, {1.2f, 1.2f, 1.0f}, 0.4f))
-                .Append(tw.LocalRotate(t, {0.0f, 0.0f, 20.0f}, 0.3f))
-                .Append(tw.LocalMove(t, {0.0f, 0.0f, 0.0f}, 0.5f));
-            seq.SetLoops(-1);
-            tweens += 4;
-        }
-        // Warm up: first runs, pool growth and the first passes of every loop.
-        for (int i = 0; i < 240; ++i) e.RunFrame();
-    }
-};
-
-void BM_SteadyFrame(benchmark::State& state) {
-    BusyScene scene;
-    size_t allocations = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const size_t before = bench::Allocations();
-        scene.engine->RunFrame();
-        allocations += bench::Allocations() - before;
-        ++frames;
-    }
-    state.counters["objects"] = 2000;
-    state.counters["tweens"] = static_cast<double>(200);
-    state.counters["tasks"] = static_cast<double>(scene.engine->scheduler().Count());
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames > 0 ? frames : 1));
-    if (allocations != 0) state.SkipWithError("a steady frame allocated on the heap");
+    return why;
 }
-BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_BusyEngineFrame(benchmark::State& state) {
+    const size_t setUpStart = bench::Allocations();
+    bench::BusyScene scene;
+    const size_t setUpAllocations = bench::Allocations() - setUpStart;
+    const bench::BusyCounts before = scene.Count();
+    size_t allocations = 0;
+    for (auto _ : state) {
+        const size_t start = bench::Allocations();
+        scene.RunFrame();
+        allocations += bench::Allocations() - start;
+    }
+    const bench::BusyCounts after = scene.Count();
+    const double frames = static_cast<double>(after.frames - before.frames);
+    const double perFrame = frames > 0.0 ? 1.0 / frames : 0.0;
+    state.counters["objects"] = static_cast<double>(after.objects);
+    state.counters["tweens"] = static_cast<double>(after.tweens);
+    state.counters["top_tweens"] = static_cast<double>(after.topLevelTweens);
+    state.counters["tasks"] = static_cast<double>(after.tasks);
+    state.counters["updates_per_frame"] = static_cast<double>(after.updates - before.updates) * perFrame;
+    state.counters["resumes_per_frame"] = static_cast<double>(after.taskResumes - before.taskResumes) * perFrame;
+    state.counters["cxx_allocs_per_frame"] = static_cast<double>(allocations) * perFrame;
+    std::string why;
+    if (setUpAllocations == 0) why = "the allocation counter counts nothing: alloc_counter.cpp is not linked in";
+    if (why.empty()) why = Mismatch(before, "after set-up");
+    if (why.empty()) why = Mismatch(after, "after the measured frames");
+    if (why.empty() && after.updates == before.updates) why = "no per-frame step ran while measuring";
+    if (why.empty() && after.taskResumes == before.taskResumes) why = "no task resumed while measuring";
+    if (why.empty() && allocations != 0) why = "a frame allocated on the C++ heap (operator new)";
+    if (!why.empty()) state.SkipWithError(why.c_str());
+}
+BENCHMARK(BM_BusyEngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

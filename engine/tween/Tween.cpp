@@ -651,6 +651,15 @@ size_t Tweens::ActiveCount() const {
     return count;
 }
 
+size_t Tweens::LiveTweenCount() const {
+    size_t count = 0;
+    for (uint32_t index = 0; index < slotCount_; ++index) {
+        const Node& n = At(index);
+        if (n.alive && n.kind != Kind::Sequence && n.kind != Kind::Callback) ++count;
+    }
+    return count;
+}
+
 // ------------------------------------------------------------ time
 
 void Tweens::Step(float scaledDeltaSeconds) {

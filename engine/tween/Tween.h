@@ -213,6 +213,9 @@ public:
     void KillAll();
     // Top-level tweens and sequences alive (children of sequences not counted).
     size_t ActiveCount() const;
+    // Tweens alive that animate a value, children of sequences included
+    // (sequences and callbacks themselves not counted).
+    size_t LiveTweenCount() const;
 
 private:
     friend class Tween;
