@@ -3,13 +3,14 @@
 #  1. under one virtual display, the game's window next to bare_window (a
 #     bare SDL2 program with the same window and the same renderer choice),
 #     run both ways it draws (--renderer gpu and --renderer software), the
-#     faster to start being the floor: start to the first title frame on
-#     screen, CPU of a steady title frame and peak resident memory, each
-#     program's figures and a verdict per limit (window_compare; the game
-#     gets --renderer auto unless told otherwise);
-#  2. in process, a steady title frame drawn on a software renderer: its
-#     CPU and its C++ heap allocations, which must be none
-#     (window_frame_bench).
+#     faster to start being the floor: start to exit after the first
+#     (title) frame on screen, CPU a title frame and peak resident memory,
+#     each program's figures and a verdict per limit (window_compare; the
+#     game gets --renderer auto unless told otherwise);
+#  2. in process, the title drawn on a software renderer, the window's frame
+#     whole and by halves (window_frame_bench): CPU a frame, the frames that
+#     painted, and the C++ heap allocations a frame (operator new), which
+#     must be none, with SDL's own allocations beside them.
 # Exits non-zero when a limit fails or a benchmark reports an error.
 #
 #   bench/window_bench.sh [BUILD_DIR] [-- window_compare options]
@@ -38,17 +39,8 @@ echo "== the window next to bare_window (virtual display)"
 xvfb-run -a -n $((200 + RANDOM % 300)) -s "-screen 0 1280x1024x24" "$compare" "$@" || status=$?
 
 echo
-echo "== a steady title frame in process (software renderer)"
-json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
-"$frame" --benchmark_out="$json" --benchmark_out_format=json || status=$((status == 0 ? 1 : status))
-if grep -q '"error_occurred": true' "$json"; then
-    grep '"error_message"' "$json" | sed 's/^ */window_frame_bench: /' >&2
-    echo "steady title frame allocations: FAIL"
-    [ "$status" -ne 0 ] || status=1
-else
-    echo "steady title frame allocations: PASS (none)"
-fi
+echo "== the title's frame in process, whole and by halves (software renderer)"
+"$frame" || status=$((status == 0 ? 1 : status))
 
 echo
 if [ "$status" -eq 0 ]; then echo "window benchmarks: PASS"; else echo "window benchmarks: FAIL"; fi
