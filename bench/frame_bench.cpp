@@ -15,6 +15,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/busy_scene.h"
+#include "bench/verdict.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ void BM_BusyEngineFrame(benchmark::State& state) {
     if (why.empty() && after.updates == before.updates) why = "no per-frame step ran while measuring";
     if (why.empty() && after.taskResumes == before.taskResumes) why = "no task resumed while measuring";
     if (why.empty() && allocations != 0) why = "a frame allocated on the C++ heap (operator new)";
-    if (!why.empty()) state.SkipWithError(why.c_str());
+    if (!why.empty()) bench::Fail(state, why);
 }
 BENCHMARK(BM_BusyEngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_WITH_VERDICT()

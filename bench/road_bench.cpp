@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/process.h"
+#include "bench/verdict.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void BM_HeadlessWholeRoad(benchmark::State& state) {
             log);
         if (!run.ok()) {
             bench::ReportFailure(stderr, "road_bench: the program", run, log);
-            state.SkipWithError(run.started ? "the whole road did not run to its end" : "cannot start the program");
+            bench::Fail(state, run.started ? "the whole road did not run to its end" : "cannot start the program");
             break;
         }
         const double user = run.userSeconds;
@@ -60,9 +61,9 @@ void BM_HeadlessWholeRoad(benchmark::State& state) {
         if (state.error_occurred()) {
             // Already told why.
         } else if (cpuMax > kCpuLimitSeconds) {
-            state.SkipWithError("the whole road took more than 2 s of CPU");
+            bench::Fail(state, "the whole road took more than 2 s of CPU");
         } else if (static_cast<double>(peakKb) / 1024.0 > kRssLimitMb) {
-            state.SkipWithError("the whole road needed more than 40 MB resident");
+            bench::Fail(state, "the whole road needed more than 40 MB resident");
         }
     }
     fs::remove_all(dir);
@@ -71,4 +72,4 @@ BENCHMARK(BM_HeadlessWholeRoad)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_WITH_VERDICT()

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/process.h"
+#include "bench/verdict.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void BM_HeadlessStartToTitle(benchmark::State& state) {
             {NEKONAZO_BINARY, "--headless", "--script", script, "--journal", journal, "--data-dir", data}, log);
         if (!run.ok()) {
             bench::ReportFailure(stderr, "start_bench: the program", run, log);
-            state.SkipWithError(run.started ? "the program did not reach TitleScene" : "cannot start the program");
+            bench::Fail(state, run.started ? "the program did not reach TitleScene" : "cannot start the program");
             break;
         }
         state.SetIterationTime(run.wallSeconds);
@@ -44,4 +45,4 @@ BENCHMARK(BM_HeadlessStartToTitle)->UseManualTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_WITH_VERDICT()
