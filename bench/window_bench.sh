@@ -11,6 +11,7 @@
 #     whole and by halves (window_frame_bench): CPU a frame, the frames that
 #     painted, and the C++ heap allocations a frame (operator new), which
 #     must be none, with SDL's own allocations beside them.
+# The whole road in the window is bench/window_road.sh.
 # Exits non-zero when a limit fails or a benchmark reports an error.
 #
 #   bench/window_bench.sh [BUILD_DIR] [-- window_compare options]
