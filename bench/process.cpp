@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -20,6 +21,15 @@ namespace {
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 }  // namespace
+
+long OwnPeakRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
 
 std::string ProcessResult::HowItEnded() const {
     if (!started) return "not started: " + error;
@@ -45,6 +55,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
+    out.spawnerPeakKb = OwnPeakRssKb();
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -76,6 +87,16 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
         out.signal = WTERMSIG(status);
     }
     return out;
+}
+
+std::string PeakNote(const std::string& what, const ProcessResult& result) {
+    if (!result.started || result.peakIsOwn()) return {};
+    char line[256] = {};
+    std::snprintf(line, sizeof line,
+                  "%s: peak resident memory %.1f MB is that of the process that started it (%.1f MB): its own is "
+                  "at most that",
+                  what.c_str(), result.peakRssMb(), static_cast<double>(result.spawnerPeakKb) / 1024.0);
+    return line;
 }
 
 void ReportFailure(std::FILE* to, const std::string& what, const ProcessResult& result, const std::string& log) {

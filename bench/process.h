@@ -23,13 +23,23 @@ struct ProcessResult {
     double wallSeconds = 0.0;
     double userSeconds = 0.0;
     double systemSeconds = 0.0;
-    // Its peak resident set, in KiB (ru_maxrss).
+    // Its peak resident set, in KiB (ru_maxrss). Linux counts in it the
+    // peak of the memory it ran in before it became the program: that of
+    // the process that started it. So the figure is the larger of the
+    // program's own peak and the starter's peak when it started it
+    // (`spawnerPeakKb`, this process's VmHWM); when it is not larger, the
+    // program's own peak is not known, only that it is no more than that.
     long peakRssKb = 0;
+    long spawnerPeakKb = 0;
 
     // Started and exited with status 0.
     bool ok() const { return started && exited && exitCode == 0; }
     double cpuSeconds() const { return userSeconds + systemSeconds; }
     double peakRssMb() const { return static_cast<double>(peakRssKb) / 1024.0; }
+    // The peak is the program's own, not the starter's (with a margin for
+    // what starting it touched in the starter's memory).
+    bool peakIsOwn() const { return peakRssKb > spawnerPeakKb + kSpawnMarginKb; }
+    static constexpr long kSpawnMarginKb = 1024;
     // One phrase for a report: "exit code 0", "signal 9", "not started: ...".
     std::string HowItEnded() const;
 };
@@ -39,6 +49,14 @@ struct ProcessResult {
 // standard output and error both go to that file (made anew); without, they
 // are this process's own.
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log = {});
+
+// This process's peak resident set so far, in KiB (VmHWM of /proc/self/status;
+// 0 when it cannot be read).
+long OwnPeakRssKb();
+
+// When `result`'s peak is not the program's own: a line that says so, for a
+// report; empty otherwise.
+std::string PeakNote(const std::string& what, const ProcessResult& result);
 
 // Tells on `to` that `what` did not end well (how it ended) and copies the
 // lines of its `log` after it, indented: what a failed run said.

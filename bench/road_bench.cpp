@@ -50,6 +50,8 @@ void BM_HeadlessWholeRoad(benchmark::State& state) {
         cpuTotal += user + sys;
         cpuMax = std::max(cpuMax, user + sys);
         peakKb = std::max(peakKb, run.peakRssKb);
+        const std::string note = bench::PeakNote("road_bench: the program", run);
+        if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
         ++runs;
     }
     if (runs > 0) {

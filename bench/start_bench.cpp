@@ -37,6 +37,8 @@ void BM_HeadlessStartToTitle(benchmark::State& state) {
         }
         state.SetIterationTime(run.wallSeconds);
         peakKb = std::max(peakKb, run.peakRssKb);
+        const std::string note = bench::PeakNote("start_bench: the program", run);
+        if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
     }
     state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
     fs::remove_all(dir);

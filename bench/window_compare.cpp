@@ -64,6 +64,8 @@ struct Outcome {
 Outcome Run(const std::vector<std::string>& args, const std::string& log) {
     const bench::ProcessResult r = bench::RunProcess(args, log);
     if (!r.ok()) bench::ReportFailure(stderr, "window_compare: " + args[0], r, log);
+    const std::string note = bench::PeakNote("window_compare: " + args[0], r);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
     return {r.ok(), r.wallSeconds, r.cpuSeconds(), r.peakRssKb};
 }
 

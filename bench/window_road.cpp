@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     std::printf("\n%-40s %10s %10s  %s\n", "measure", "figure", "limit", "verdict");
     std::printf("%-40s %10.1f %10.1f  %s\n", "peak resident memory, whole road (MB)", peakMb, kPeakLimitMb,
                 pass ? "PASS" : "FAIL");
+    const std::string note = bench::PeakNote("the game", run);
+    if (!note.empty()) std::printf("%s\n", note.c_str());
     if (!road.malformed.empty()) {
         std::printf("\n%zu decoded-picture lines could not be read: the table above is not whole\n",
                     road.malformed.size());

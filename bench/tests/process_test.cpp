@@ -70,14 +70,22 @@ TEST(Process, TellsHowAChildEnded) {
     }
 }
 
-// The figures are the child's own, not those of the process that waits.
+// The figures are the child's own, not those of the process that waits; a
+// peak that may be the starter's is told apart.
 TEST(Process, AccountsForTheChildsMemoryAndCpu) {
     const bench::ProcessResult small = bench::RunProcess({"/bin/true"});
     const bench::ProcessResult big = bench::RunProcess(Child("touch-mib", 96));
     const bench::ProcessResult busy = bench::RunProcess(Child("spin-ms", 300));
     ASSERT_TRUE(small.ok() && big.ok() && busy.ok());
-    EXPECT_LT(small.peakRssKb, 32 * 1024);
     EXPECT_GE(big.peakRssKb, 96 * 1024);
+    EXPECT_TRUE(big.peakIsOwn());
+    // A program smaller than this test: its figure is this test's peak,
+    // which is said, not taken for its own.
+    EXPECT_GT(small.spawnerPeakKb, 0);
+    EXPECT_LE(small.peakRssKb, small.spawnerPeakKb + bench::ProcessResult::kSpawnMarginKb);
+    EXPECT_FALSE(small.peakIsOwn());
+    EXPECT_NE(bench::PeakNote("true", small).find("true: peak resident memory"), std::string::npos);
+    EXPECT_EQ(bench::PeakNote("big", big), "");
     EXPECT_NEAR(big.peakRssMb(), static_cast<double>(big.peakRssKb) / 1024.0, 1e-9);
     EXPECT_LT(small.cpuSeconds(), 0.1);
     EXPECT_GE(busy.cpuSeconds(), 0.25);
