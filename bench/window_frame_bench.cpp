@@ -3,8 +3,8 @@
 // drawing of it with engine::Renderer on a software SDL renderer (repainting
 // what changed), with the stand-in advertisements over it as the window has
 // them. Measured: the window's whole frame, each of its halves (the
-// engine's frame alone; the drawing alone, of frames the engine changed, the
-// engine's frame run outside the timing), a frame drawn again unchanged (the
+// engine's frame alone; the drawing alone, of each new frame of the engine,
+// its frame run outside the timing), a frame drawn again unchanged (the
 // recording and the comparison that find nothing to paint) and a frame
 // painted whole. Each reports the CPU time of a frame, how many of the
 // measured frames painted anything and the pixels painted a frame, the C++
@@ -161,8 +161,8 @@ enum class Part {
     Whole,
     // The engine's frame alone, nothing drawn.
     EngineOnly,
-    // The drawing alone, repainting what changed, of a frame the engine
-    // changed (its frame run outside the timing).
+    // The drawing alone, repainting what changed, of each new frame of the
+    // engine (its frame run outside the timing).
     DrawOnly,
     // The last frame drawn again, the engine not run: recorded and compared
     // with the last, nothing painted.
@@ -186,7 +186,7 @@ struct Figures {
 Figures g_figures[5] = {
     {"BM_TitleFrame", "the window's frame: engine frame + drawing of what changed"},
     {"BM_TitleEngineFrame", "engine frame only, nothing drawn"},
-    {"BM_TitleDraw", "drawing only, of frames the engine changed"},
+    {"BM_TitleDraw", "drawing only, of each new engine frame (run outside the timing)"},
     {"BM_TitleDrawUnchanged", "the same frame drawn again: recorded, compared, nothing painted"},
     {"BM_TitleDrawWhole", "drawing only, every frame painted whole"},
 };
