@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,16 @@ int Child(const std::string& what, long n) {
         return 0;
     }
     if (what == "spin-ms") {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(n);
+        // Spins until it has used N ms of its own CPU, however busy the
+        // machine is (a wall-clock spin gets less CPU under load).
+        auto used = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+        };
+        const auto end = used() + std::chrono::milliseconds(n);
         volatile unsigned long x = 0;
-        while (std::chrono::steady_clock::now() < end) x = x + 1;
+        while (used() < end) x = x + 1;
         return 0;
     }
     if (what == "say-and-exit") {
