@@ -93,6 +93,17 @@ TEST_F(PictureMemory, APageReleasedAtASceneLoadIsDecodedAgainWithTheSamePixels) 
     EXPECT_TRUE(Pixels(target) == first) << "the gallery drawn from its page decoded again differs";
 }
 
+TEST_F(PictureMemory, OnlyWhatShowsIsDecoded) {
+    // The opening story holds five pages side by side, one in sight.
+    SoftwareTarget target(fonts_, kW, kH);
+    Enter("MangaScene");
+    DrawWhole(target);
+    EXPECT_EQ(Decoded(*target.renderer),
+              (std::set<std::string>{"Images/Manga3_Texture#0", "Images/Manga3_Texture#1"}));
+    const auto line = target.renderer->DecodedPicturesLine("MangaScene");
+    EXPECT_EQ(line.rfind("decoded pictures after MangaScene: ", 0), 0u) << line;
+}
+
 TEST_F(PictureMemory, TheLogLineAddsUpItsEntries) {
     SoftwareTarget target(fonts_, kW, kH);
     Enter("TitleScene", 30);
