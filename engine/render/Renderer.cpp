@@ -448,6 +448,7 @@ SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
     if (sprite.page < 0 || static_cast<size_t>(sprite.page) >= sheet.pages.size()) return nullptr;
     auto it = pages_.find(&sheet);
     if (it == pages_.end()) it = pages_.emplace(&sheet, std::vector<Page>(sheet.pages.size())).first;
+    if (it->second.size() < sheet.pages.size()) it->second.resize(sheet.pages.size());
     Page& page = it->second[static_cast<size_t>(sprite.page)];
     if (page.texture != nullptr || page.failed) {
         serial = page.serial;
@@ -509,6 +510,7 @@ void Renderer::ReleaseUnusedPages(const Engine& engine) {
     for (auto& [sheet, pages] : pages_) {
         for (Page& p : pages) {
             if (!p.used) ReleasePage(p);
+            p.failed = false;
         }
     }
 }

@@ -177,8 +177,8 @@ private:
         SDL_Texture* texture = nullptr;
         uint64_t serial = 0;
         size_t bytes = 0;
-        // Its image could not be decoded: not tried again until the next
-        // scene load.
+        // Its image could not be decoded: tried again after the next scene
+        // load, not before.
         bool failed = false;
         // Referred to by the loaded scene (set while releasing).
         bool used = false;

@@ -167,4 +167,49 @@ TEST(Fonts, OneFaceAWeightWhateverTheSizes) {
     SDL_FreeSurface(b);
 }
 
+TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
+    // The riddle's picture scaled to cover the screen and more, and the
+    // riddle's number moved over it: scaled whole for the parts repainted
+    // around the number, the picture is larger than what the scaled copies
+    // may keep (24 MiB).
+    constexpr int w = 1080;
+    constexpr int h = 1920;
+    app::Options o = TestWorld::DefaultOptions();
+    o.screenW = w;
+    o.screenH = h;
+    TestWorld world(o);
+    world.Boot();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine().sceneName() == "TitleScene"; }, 1200));
+    world.engine().LoadScene("GameScene");
+    world.Frames(3);
+    engine::GameObject* picture = world.engine().Find("Image");
+    engine::GameObject* number = world.engine().Find("QuestNumber");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(number, nullptr);
+    picture->transform().localScale = engine::Vec3{3.77f, 3.77f, 1.0f};
+    world.Frames(1);
+    engine::Fonts fonts;
+    SoftwareTarget parts(fonts, w, h);
+    SoftwareTarget whole(fonts, w, h);
+    const SDL_Rect viewport{0, 0, w, h};
+    int inParts = 0;
+    for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i) {
+        number->transform().localPosition.x += 37.0f;
+        number->transform().localPosition.y -= 171.0f;
+        world.Frames(1);
+        parts.renderer->Draw(world.engine(), viewport);
+        long long area = 0;
+        for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        inParts += area > 0 && area < static_cast<long long>(w) * h ? 1 : 0;
+        whole.renderer->Draw(world.engine(), viewport);
+        whole.renderer->Invalidate();
+        whole.renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(parts.soft);
+        SDL_RenderPresent(whole.soft);
+        EXPECT_TRUE(parts.SamePicture(whole)) << "frame " << i << " repainted in parts differs from the whole drawing";
+    }
+    EXPECT_GE(inParts, 4);
+    EXPECT_LE(parts.renderer->scaledBytes(), size_t{24} << 20);
+}
+
 }  // namespace
