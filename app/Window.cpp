@@ -404,6 +404,10 @@ void Window::Present() {
     // A frame that looks like the last one is not sent again.
     const std::span<const SDL_Rect> drawn =
         renderer_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
+    // The picture memory a scene holds, once its first frame is drawn.
+    if (options_.verbose && renderer_->sceneStarted()) {
+        session_->engine().Log(renderer_->DecodedPicturesLine(session_->engine().sceneName()));
+    }
     if (!drawn.empty()) {
         if (software_) {
             SDL_RenderFlush(sdl_);

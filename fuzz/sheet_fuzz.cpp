@@ -1,8 +1,9 @@
 // The sprite-sheet index (NAME.sheet.json) read from fuzzed bytes.
 //
 // A SceneError is a clean refusal. A sheet it takes must hold exactly the
-// numbers of the file (none wrapped), and every slice must lie inside the
-// image, checked here in 64 bits. Nothing else may escape the reader.
+// numbers of the file (none wrapped), one image or its list of pages, and
+// every slice must lie inside the image of its page, checked here in 64 bits.
+// Nothing else may escape the reader.
 
 #include <cstdint>
 #include <set>
@@ -15,7 +16,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JsonMutator.h"
 
-FUZZ_JSON_MUTATOR("image", "width", "height", "sprites", "name", "x", "y", "w", "h", "Fuzz.png", "White")
+FUZZ_JSON_MUTATOR("image", "width", "height", "sprites", "pages", "page", "name", "x", "y", "w", "h", "Fuzz.png",
+                  "Fuzz.1.png", "White")
 
 namespace {
 
@@ -37,9 +39,23 @@ const json& At(const json& obj, const char* key) {
 void Check(const engine::SpriteSheet& sheet, std::string_view input) {
     const json doc = json::parse(input, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) fuzz::Finding("a sheet was taken from a file that is no JSON object");
-    if (!Same(At(doc, "width"), sheet.width) || !Same(At(doc, "height"), sheet.height)) {
-        fuzz::Finding("the sheet is " + std::to_string(sheet.width) + " x " + std::to_string(sheet.height) +
-                      ", the file says " + fuzz::Prefix(At(doc, "width").dump()) + " x " + fuzz::Prefix(At(doc, "height").dump()));
+    // The pages as the file gives them: its list, or the one image.
+    const json& listed = At(doc, "pages");
+    const json pages = listed.is_null() ? json::array({doc}) : listed;
+    if (!pages.is_array() || pages.size() != sheet.pages.size() || sheet.pages.empty()) {
+        fuzz::Finding("the sheet has " + std::to_string(sheet.pages.size()) + " pages, the file " +
+                      fuzz::Prefix(listed.dump()));
+    }
+    if (!listed.is_null() && (doc.contains("image") || doc.contains("width") || doc.contains("height"))) {
+        fuzz::Finding("a sheet was taken with both \"pages\" and a top-level image");
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const engine::SheetPage& page = sheet.pages[i];
+        if (!Same(At(pages[i], "width"), page.width) || !Same(At(pages[i], "height"), page.height)) {
+            fuzz::Finding("page " + std::to_string(i) + " is " + std::to_string(page.width) + " x " +
+                          std::to_string(page.height) + ", the file says " + fuzz::Prefix(At(pages[i], "width").dump()) +
+                          " x " + fuzz::Prefix(At(pages[i], "height").dump()));
+        }
     }
     const json& sprites = At(doc, "sprites");
     if (!sprites.is_array() || sheet.sprites.size() != sprites.size()) fuzz::Finding("slices were dropped or added");
@@ -52,8 +68,17 @@ void Check(const engine::SpriteSheet& sheet, std::string_view input) {
                           std::to_string(s.y) + " " + std::to_string(s.w) + "x" + std::to_string(s.h) +
                           ", the file " + fuzz::Prefix(given.dump()));
         }
+        const json& page = At(given, "page");
+        if (page.is_null() ? s.page != 0 : !Same(page, s.page)) {
+            fuzz::Finding("slice \"" + fuzz::Prefix(s.name, 40) + "\" is on page " + std::to_string(s.page) +
+                          ", the file " + fuzz::Prefix(given.dump()));
+        }
+        if (s.page < 0 || static_cast<size_t>(s.page) >= sheet.pages.size()) {
+            fuzz::Finding("slice \"" + fuzz::Prefix(s.name, 40) + "\" is on a page the sheet does not have");
+        }
+        const engine::SheetPage& on = sheet.pages[static_cast<size_t>(s.page)];
         const int64_t x = s.x, y = s.y, w = s.w, h = s.h;
-        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > sheet.width || y + h > sheet.height) {
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > on.width || y + h > on.height) {
             fuzz::Finding("slice \"" + fuzz::Prefix(s.name, 40) + "\" lies outside the image: " + fuzz::Prefix(given.dump()));
         }
         if (s.sheet != &sheet) fuzz::Finding("a slice does not point at its sheet");

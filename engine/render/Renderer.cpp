@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/scene/Resources.h"
 #include "engine/text/Utf8.h"
@@ -34,8 +35,8 @@ Fonts::Fonts() {
         const fs::path r = fs::path(dir) / "NotoSansCJK-Regular.ttc";
         const fs::path b = fs::path(dir) / "NotoSansCJK-Bold.ttc";
         if (fs::exists(r, ec)) {
-            regular_ = r;
-            bold_ = fs::exists(b, ec) ? b : r;
+            regular_.file = r;
+            bold_.file = fs::exists(b, ec) ? b : r;
             return;
         }
     }
@@ -43,17 +44,22 @@ Fonts::Fonts() {
 }
 
 Fonts::~Fonts() {
-    for (auto& [key, font] : open_) TTF_CloseFont(font);
+    for (Face* f : {&regular_, &bold_}) {
+        if (f->font != nullptr) TTF_CloseFont(f->font);
+    }
 }
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 4, 512);
-    const auto key = std::make_pair(pixelSize, bold);
-    if (auto it = open_.find(key); it != open_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFontIndex((bold ? bold_ : regular_).c_str(), pixelSize, kJapaneseFace);
-    if (f == nullptr) throw std::runtime_error(std::string("cannot open the font: ") + TTF_GetError());
-    open_[key] = f;
-    return f;
+    Face& face = bold ? bold_ : regular_;
+    if (face.font == nullptr) {
+        face.font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, kJapaneseFace);
+        if (face.font == nullptr) throw std::runtime_error(std::string("cannot open the font: ") + TTF_GetError());
+    } else if (face.size != pixelSize && TTF_SetFontSize(face.font, pixelSize) != 0) {
+        throw std::runtime_error(std::string("cannot size the font: ") + TTF_GetError());
+    }
+    face.size = pixelSize;
+    return face.font;
 }
 
 // ------------------------------------------------------------ renderer
@@ -72,8 +78,10 @@ Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), 
 }
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : sheets_) {
-        if (t != nullptr) SDL_DestroyTexture(t);
+    for (auto& [sheet, pages] : pages_) {
+        for (Page& p : pages) {
+            if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
+        }
     }
     for (auto& [k, e] : texts_) {
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
@@ -164,6 +172,11 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
     if (tw != target_.w || th != target_.h) valid_ = false;
     target_ = {0, 0, tw, th};
     ++drawCount_;
+    sceneStarted_ = engine.sceneLoads() != loadsSeen_;
+    if (sceneStarted_) {
+        loadsSeen_ = engine.sceneLoads();
+        ReleaseUnusedPages(engine);
+    }
     focusRect_ = {};
     current_.clear();
     recording_ = true;
@@ -333,6 +346,10 @@ void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
                 SDL_SetTextureColorMod(s, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(s, c.color.a);
                 SDL_RenderCopy(renderer_, s, nullptr, &d);
+                if (s == transient_) {
+                    SDL_DestroyTexture(transient_);
+                    transient_ = nullptr;
+                }
                 return;
             }
         }
@@ -359,7 +376,12 @@ SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
         }
     }
     const size_t bytes = static_cast<size_t>(d.w) * static_cast<size_t>(d.h) * 4;
-    if (bytes > kScaledBudget) return nullptr;
+    // Larger than the whole budget: made for this drawing only (a copy made
+    // again has the same pixels, so repainting stays exact).
+    if (bytes > kScaledBudget) {
+        transient_ = ScaleWhole(c, d);
+        return transient_;
+    }
     // Room: a free place, and within the budget, by dropping the least
     // recently drawn.
     auto oldest = [this]() -> Scaled* {
@@ -380,6 +402,14 @@ SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
         if (o == nullptr) break;
         DropScaled(*o);
     }
+    SDL_Texture* t = ScaleWhole(c, d);
+    if (t == nullptr) return nullptr;
+    *place = {key, t, drawCount_, bytes};
+    scaledBytes_ += bytes;
+    return t;
+}
+
+SDL_Texture* Renderer::ScaleWhole(const DrawCommand& c, SDL_Rect d) {
     // In the picture's own format: a conversion on the way changes pixels.
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     SDL_QueryTexture(c.texture, &format, nullptr, nullptr, nullptr);
@@ -400,8 +430,6 @@ SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    *place = {key, t, drawCount_, bytes};
-    scaledBytes_ += bytes;
     return t;
 }
 
@@ -410,23 +438,109 @@ float Renderer::CanvasScale(const GameObject& o) const {
     return std::fabs(s.y);
 }
 
-SDL_Texture* Renderer::SheetTexture(const SpriteSheet& sheet) {
-    if (auto it = sheets_.find(&sheet); it != sheets_.end()) return it->second;
-    SDL_Surface* picture = IMG_Load(sheet.image.c_str());
+namespace {
+// Every sheet page's pixels come from its image file through here.
+SDL_Surface* DecodePage(const fs::path& image) { return IMG_Load(image.c_str()); }
+}  // namespace
+
+SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
+    const SpriteSheet& sheet = *sprite.sheet;
+    if (sprite.page < 0 || static_cast<size_t>(sprite.page) >= sheet.pages.size()) return nullptr;
+    auto it = pages_.find(&sheet);
+    if (it == pages_.end()) it = pages_.emplace(&sheet, std::vector<Page>(sheet.pages.size())).first;
+    if (it->second.size() < sheet.pages.size()) it->second.resize(sheet.pages.size());
+    Page& page = it->second[static_cast<size_t>(sprite.page)];
+    if (page.texture != nullptr || page.failed) {
+        serial = page.serial;
+        return page.texture;
+    }
+    const SheetPage& source = sheet.pages[static_cast<size_t>(sprite.page)];
+    SDL_Surface* picture = DecodePage(source.image);
     SDL_Texture* t = picture != nullptr ? SDL_CreateTextureFromSurface(renderer_, picture) : nullptr;
     if (t == nullptr) {
-        SDL_Log("cannot load the sprite sheet image %s: %s", sheet.image.c_str(), IMG_GetError());
+        SDL_Log("cannot load the sprite sheet image %s: %s", source.image.c_str(), IMG_GetError());
+        page.failed = true;
     } else {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        FindSolidSprites(sheet, *picture);
+        FindSolidSprites(sheet, sprite.page, *picture);
+        page.texture = t;
+        page.serial = ++serials_;
+        page.bytes = static_cast<size_t>(picture->w) * static_cast<size_t>(picture->h) * 4u;
+        serial = page.serial;
+        ++pagesDecoded_;
     }
     if (picture != nullptr) SDL_FreeSurface(picture);
-    sheets_[&sheet] = t;
     return t;
 }
 
-void Renderer::FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& picture) {
+void Renderer::MarkUsed(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        const Sprite* sprite = nullptr;
+        if (const auto* img = dynamic_cast<const Image*>(c.get())) sprite = img->sprite;
+        if (const auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) sprite = sr->sprite;
+        if (sprite == nullptr || sprite->sheet == nullptr) continue;
+        auto it = pages_.find(sprite->sheet);
+        if (it != pages_.end() && sprite->page >= 0 && static_cast<size_t>(sprite->page) < it->second.size()) {
+            it->second[static_cast<size_t>(sprite->page)].used = true;
+        }
+    }
+    for (const auto& child : o.children()) MarkUsed(*child);
+}
+
+void Renderer::ReleasePage(Page& page) {
+    if (page.texture != nullptr) {
+        // Copies scaled from it go with it.
+        for (Scaled& s : scaled_) {
+            if (s.texture != nullptr && s.key.texture == page.texture) DropScaled(s);
+        }
+        SDL_DestroyTexture(page.texture);
+    }
+    page.texture = nullptr;
+    page.bytes = 0;
+    page.failed = false;
+}
+
+void Renderer::ReleaseUnusedPages(const Engine& engine) {
+    for (auto& [sheet, pages] : pages_) {
+        for (Page& p : pages) p.used = false;
+    }
+    for (const auto& r : engine.sceneRoots()) MarkUsed(*r);
+    for (const auto& r : engine.persistentRoots()) MarkUsed(*r);
+    for (auto& [sheet, pages] : pages_) {
+        for (Page& p : pages) {
+            if (!p.used) ReleasePage(p);
+            p.failed = false;
+        }
+    }
+}
+
+std::vector<Renderer::DecodedPage> Renderer::decodedPages() const {
+    std::vector<DecodedPage> out;
+    for (const auto& [sheet, pages] : pages_) {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].texture != nullptr) out.push_back({sheet->path, static_cast<int>(i), pages[i].bytes});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const DecodedPage& a, const DecodedPage& b) { return std::tie(a.sheet, a.page) < std::tie(b.sheet, b.page); });
+    return out;
+}
+
+std::string Renderer::DecodedPicturesLine(const std::string& scene) const {
+    auto kib = [](size_t bytes) { return (bytes + 1023u) / 1024u; };
+    size_t total = 0;
+    std::string entries;
+    for (const DecodedPage& p : decodedPages()) {
+        total += kib(p.bytes);
+        entries += p.sheet + "#" + std::to_string(p.page) + " " + std::to_string(kib(p.bytes)) + " KiB, ";
+    }
+    total += kib(scaledBytes_);
+    return "decoded pictures after " + scene + ": " + std::to_string(total) + " KiB (" + entries + "scaled copies " +
+           std::to_string(kib(scaledBytes_)) + " KiB)";
+}
+
+void Renderer::FindSolidSprites(const SpriteSheet& sheet, int page, const SDL_Surface& picture) {
     // Small sprites of one opaque colour (the fader's sheet, plain panels):
     // drawn as filled rectangles, a full-screen fade costs a fill instead of
     // a stretched, blended copy.
@@ -434,7 +548,7 @@ void Renderer::FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& pic
     if (picture.format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(&picture)) return;
     for (const auto& sprite : sheet.sprites) {
         const Sprite& sp = *sprite;
-        if (sp.w <= 0 || sp.h <= 0 || sp.w * sp.h > kLargestChecked || sp.x < 0 || sp.y < 0 ||
+        if (sp.page != page || sp.w <= 0 || sp.h <= 0 || sp.w * sp.h > kLargestChecked || sp.x < 0 || sp.y < 0 ||
             sp.x + sp.w > picture.w || sp.y + sp.h > picture.h) {
             continue;
         }
@@ -455,30 +569,34 @@ void Renderer::FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& pic
 void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
                           SDL_RendererFlip flip) {
     if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
-    SDL_Texture* tex = white_;
-    SDL_Rect src{0, 0, 4, 4};
-    if (sprite != nullptr && sprite->sheet != nullptr) {
-        SDL_Texture* t = SheetTexture(*sprite->sheet);
-        if (t != nullptr) {
-            tex = t;
-            src = {sprite->x, sprite->y, sprite->w, sprite->h};
+    const bool picture = sprite != nullptr && sprite->sheet != nullptr;
+    if (picture && preserveAspect && sprite->w > 0 && sprite->h > 0) {
+        const float aspect = static_cast<float>(sprite->w) / static_cast<float>(sprite->h);
+        const float cx = screen.x + screen.w * 0.5f;
+        const float cy = screen.y + screen.h * 0.5f;
+        if (screen.w / screen.h > aspect) {
+            screen.w = screen.h * aspect;
+        } else {
+            screen.h = screen.w / aspect;
         }
-        if (preserveAspect && sprite->w > 0 && sprite->h > 0) {
-            const float aspect = static_cast<float>(sprite->w) / static_cast<float>(sprite->h);
-            const float cx = screen.x + screen.w * 0.5f;
-            const float cy = screen.y + screen.h * 0.5f;
-            if (screen.w / screen.h > aspect) {
-                screen.w = screen.h * aspect;
-            } else {
-                screen.h = screen.w / aspect;
-            }
-            screen.x = cx - screen.w * 0.5f;
-            screen.y = cy - screen.h * 0.5f;
-        }
+        screen.x = cx - screen.w * 0.5f;
+        screen.y = cy - screen.h * 0.5f;
     }
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
     const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
+    // Out of sight, a picture is not decoded for it.
+    const SDL_Rect covered = Covered(dst, -rotation, flip);
+    if (SDL_HasIntersection(&covered, &recordClip_) == SDL_FALSE) return;
+    SDL_Texture* tex = white_;
+    uint64_t serial = 0;
+    SDL_Rect src{0, 0, 4, 4};
+    if (picture) {
+        if (SDL_Texture* t = PageTexture(*sprite, serial); t != nullptr) {
+            tex = t;
+            src = {sprite->x, sprite->y, sprite->w, sprite->h};
+        }
+    }
     SDL_Color tint{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
     // Upright without a picture, or with one of a single colour: a plain
     // filled rectangle, which costs less than a texture stretched over it.
@@ -488,13 +606,14 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
             tint = {static_cast<Uint8>(tint.r * p.r / 255), static_cast<Uint8>(tint.g * p.g / 255),
                     static_cast<Uint8>(tint.b * p.b / 255), tint.a};
             tex = white_;
+            serial = 0;
         }
     }
     if (tex == white_ && rotation == 0.0f) {
         Record(nullptr, 0, {}, dst, 0.0, tint);
         return;
     }
-    Record(tex, 0, src, dst, -rotation, tint, flip);
+    Record(tex, serial, src, dst, -rotation, tint, flip);
 }
 
 

@@ -15,6 +15,12 @@
 // for a target that keeps its pixels between frames) just the rectangles
 // where the two lists differ. A picture repainted in parts is the same,
 // pixel for pixel, as the picture drawn whole.
+//
+// Pictures: a sheet page is decoded when a sprite of it is first drawn where
+// it shows. At the first frame drawn after a scene load, every decoded page
+// that no object of the loaded scene (and of the objects kept over loads)
+// refers to, active or not, is released; it is decoded again if drawn again.
+// Scaled copies of sprites (see Scaled) are kept within a budget in bytes.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
@@ -36,7 +42,9 @@
 
 namespace engine {
 
-// The fonts of the game: one regular and one bold face, opened per size.
+// The fonts of the game: one regular and one bold face, each opened once and
+// set to the size asked for (a face opened per size holds its tables again,
+// and a text scaled by a tween asks for a new size every frame).
 class Fonts {
 public:
     // Finds the Japanese faces (Noto Sans CJK JP) among the system's fonts;
@@ -45,12 +53,17 @@ public:
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
+    // The face at that size, until the next call.
     TTF_Font* Get(int pixelSize, bool bold);
 
 private:
-    std::filesystem::path regular_;
-    std::filesystem::path bold_;
-    std::map<std::pair<int, bool>, TTF_Font*> open_;
+    struct Face {
+        std::filesystem::path file;
+        TTF_Font* font = nullptr;
+        int size = 0;
+    };
+    Face regular_;
+    Face bold_;
 };
 
 // How Finish brings a changed picture to the target.
@@ -90,6 +103,25 @@ public:
     // Screen rectangle (origin top-left, viewport space) of the focused field's
     // text area, for placing an input method's candidate window.
     SDL_Rect focusRect() const { return focusRect_; }
+
+    // A decoded sheet page.
+    struct DecodedPage {
+        std::string sheet;
+        int page = 0;
+        size_t bytes = 0;
+    };
+    // The decoded pages, by sheet path and page (for tests and tools).
+    std::vector<DecodedPage> decodedPages() const;
+    // Pixel memory of the scaled copies kept.
+    size_t scaledBytes() const { return scaledBytes_; }
+    // Pages decoded so far, counting each decoding again.
+    uint64_t pagesDecoded() const { return pagesDecoded_; }
+    // The frame recorded last is the first since a scene load.
+    bool sceneStarted() const { return sceneStarted_; }
+    // "decoded pictures after SCENE: TOTAL KiB (SHEET#PAGE KIB KiB, ...,
+    // scaled copies N KiB)": the pixel memory held, each entry rounded up
+    // to whole KiB and TOTAL their sum; sheets in name order.
+    std::string DecodedPicturesLine(const std::string& scene) const;
 
     SDL_Renderer* sdl() const { return renderer_; }
     // A filled rectangle and a line of text in target pixels, for overlays
@@ -132,9 +164,25 @@ private:
         size_t bytes = 0;
     };
     // A few scaled pictures, the least recently drawn going first: a fixed
-    // table, so that drawing allocates nothing on the C++ heap.
+    // table, so that drawing allocates nothing on the C++ heap. The whole
+    // road in a 540 x 960 window keeps at most 20 copies, 5.6 MiB, at once;
+    // a window four times that area needs four times the memory, and the
+    // budget holds it. Past the budget the least recently drawn copies go
+    // and are made again when drawn: the same pixels, so repainting in parts
+    // stays exact whatever the budget.
     static constexpr int kMaxScaled = 48;
-    static constexpr size_t kScaledBudget = size_t{64} << 20;
+    static constexpr size_t kScaledBudget = size_t{24} << 20;
+    // A sheet page as drawn: its texture while decoded.
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        uint64_t serial = 0;
+        size_t bytes = 0;
+        // Its image could not be decoded: tried again after the next scene
+        // load, not before.
+        bool failed = false;
+        // Referred to by the loaded scene (set while releasing).
+        bool used = false;
+    };
     // The picture of the viewport under the last few commands of a frame.
     struct Base {
         SDL_Texture* texture = nullptr;
@@ -154,8 +202,13 @@ private:
     void DrawText(const Text& text);
     void DrawField(const InputField& field);
     void DrawSpriteRenderer(const SpriteRenderer& sr);
-    SDL_Texture* SheetTexture(const SpriteSheet& sheet);
-    void FindSolidSprites(const SpriteSheet& sheet, const SDL_Surface& picture);
+    // The texture of the sprite's page, decoded now if it is not.
+    SDL_Texture* PageTexture(const Sprite& sprite, uint64_t& serial);
+    void FindSolidSprites(const SpriteSheet& sheet, int page, const SDL_Surface& picture);
+    // Releases the decoded pages that nothing of the loaded scene refers to.
+    void ReleaseUnusedPages(const Engine& engine);
+    void MarkUsed(const GameObject& o);
+    void ReleasePage(Page& page);
     TextEntry* TextTexture(const void* key, const std::string& text, int pixelSize, int wrap, bool bold,
                            const std::string& align);
     SDL_Rect ToTarget(Rect screen) const;
@@ -171,6 +224,8 @@ private:
     void KeepBase(size_t count);
     void Execute(const DrawCommand& c, SDL_Rect clip);
     SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Rect dst);
+    // The command's picture scaled whole to the size of `dst`.
+    SDL_Texture* ScaleWhole(const DrawCommand& c, SDL_Rect dst);
     void DropScaled(Scaled& s);
     void Purge();
 
@@ -193,8 +248,14 @@ private:
     uint64_t drawnOverBase_ = 0;
     std::array<Scaled, kMaxScaled> scaled_{};
     size_t scaledBytes_ = 0;
+    // A copy larger than the budget, made for one drawing.
+    SDL_Texture* transient_ = nullptr;
     uint64_t serials_ = 0;
-    std::unordered_map<const SpriteSheet*, SDL_Texture*> sheets_;
+    std::unordered_map<const SpriteSheet*, std::vector<Page>> pages_;
+    uint64_t pagesDecoded_ = 0;
+    // Scene loads as of the last frame recorded.
+    uint64_t loadsSeen_ = 0;
+    bool sceneStarted_ = false;
     // Sprites of one opaque colour, drawn as fills of it.
     std::unordered_map<const Sprite*, SDL_Color> solid_;
     std::unordered_map<const void*, TextEntry> texts_;

@@ -40,11 +40,27 @@ std::unique_ptr<SpriteSheet> SheetOf(const std::string& path, const nlohmann::js
         }
         return static_cast<int>(*n);
     };
-    const nlohmann::json& image = need(j, "image", "");
-    if (!image.is_string()) throw SceneError(fileName, "", "image", "must be a file name");
-    sheet->image = folder / image.get<std::string>();
-    sheet->width = whole(j, "width", "", 1);
-    sheet->height = whole(j, "height", "", 1);
+    // One image, or pages: never both.
+    auto page = [&](const nlohmann::json& obj, const std::string& where) {
+        const nlohmann::json& image = need(obj, "image", where);
+        if (!image.is_string()) throw SceneError(fileName, where, "image", "must be a file name");
+        sheet->pages.push_back({folder / image.get<std::string>(), whole(obj, "width", where, 1),
+                                whole(obj, "height", where, 1)});
+    };
+    if (j.contains("pages")) {
+        for (const char* key : {"image", "width", "height"}) {
+            if (j.contains(key)) throw SceneError(fileName, "", key, "cannot stand beside \"pages\"");
+        }
+        const nlohmann::json& pages = j["pages"];
+        if (!pages.is_array() || pages.empty()) throw SceneError(fileName, "", "pages", "must be a list of pages");
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const std::string where = "pages[" + std::to_string(i) + "]";
+            if (!pages[i].is_object()) throw SceneError(fileName, where, "", "must be an object");
+            page(pages[i], where);
+        }
+    } else {
+        page(j, "");
+    }
     const nlohmann::json& sprites = need(j, "sprites", "");
     if (!sprites.is_array()) throw SceneError(fileName, "", "sprites", "must be an array");
     std::set<std::string> seen;
@@ -61,12 +77,24 @@ std::unique_ptr<SpriteSheet> SheetOf(const std::string& path, const nlohmann::js
         if (auto dot = key.find_last_of('.'); dot != std::string::npos && dot > 0) key = key.substr(0, dot);
         sp->sheet = sheet.get();
         sp->name = key;
+        if (s.contains("page")) {
+            const std::optional<int64_t> n = WholeNumber(s["page"], 0, static_cast<int64_t>(sheet->pages.size()) - 1);
+            if (!n) {
+                throw SceneError(fileName, key, "page",
+                                 "must be a page of the sheet, from 0 to " + std::to_string(sheet->pages.size() - 1) +
+                                     ", found " + Preview(s["page"]));
+            }
+            sp->page = static_cast<int>(*n);
+        }
         sp->x = whole(s, "x", key, 0);
         sp->y = whole(s, "y", key, 0);
         sp->w = whole(s, "w", key, 1);
         sp->h = whole(s, "h", key, 1);
-        if (int64_t{sp->x} + sp->w > sheet->width || int64_t{sp->y} + sp->h > sheet->height) {
-            throw SceneError(fileName, key, "x/y/w/h", "lies outside the sheet image");
+        const SheetPage& on = sheet->pages[static_cast<size_t>(sp->page)];
+        if (int64_t{sp->x} + sp->w > on.width || int64_t{sp->y} + sp->h > on.height) {
+            throw SceneError(fileName, key, "x/y/w/h",
+                             sheet->pages.size() == 1 ? "lies outside the sheet image"
+                                                      : "lies outside its page image (" + std::to_string(sp->page) + ")");
         }
         if (!seen.insert(key).second) throw SceneError(fileName, key, "name", "is given twice");
         sheet->sprites.push_back(std::move(sp));

@@ -155,7 +155,14 @@ TEST(BuiltSheets, EverySheetFolderHasItsSheet) {
         const fs::path index = kAssets / "Images" / (name + ".sheet.json");
         ASSERT_TRUE(fs::exists(index));
         const auto sheet = engine::Resources::ParseSheet("Images/" + name, index);
-        EXPECT_EQ(sheet->image, kAssets / "Images" / (name + ".png"));
+        // Pages of at most 2048 x 2048 beside the index: NAME.png, NAME.1.png...
+        for (size_t i = 0; i < sheet->pages.size(); ++i) {
+            const engine::SheetPage& page = sheet->pages[i];
+            const std::string file = name + (i == 0 ? "" : "." + std::to_string(i)) + ".png";
+            EXPECT_EQ(page.image, kAssets / "Images" / file);
+            EXPECT_LE(page.width, 2048) << file;
+            EXPECT_LE(page.height, 2048) << file;
+        }
 
         std::set<std::string> expected;
         for (const fs::path& svg : svgs) expected.insert(svg.stem().string());
@@ -180,60 +187,68 @@ TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
         SCOPED_TRACE(name);
         const fs::path index = kAssets / "Images" / (name + ".sheet.json");
         const auto sheet = engine::Resources::ParseSheet("Images/" + name, index);
-        const Pixels image = ReadPng(sheet->image);
-        ASSERT_EQ(image.w, sheet->width);
-        ASSERT_EQ(image.h, sheet->height);
-        // Which sprite's extruded area covers each pixel; -1 for none.
-        std::vector<int> owner(static_cast<size_t>(image.w) * static_cast<size_t>(image.h), -1);
-        for (size_t k = 0; k < sheet->sprites.size(); ++k) {
-            const engine::Sprite& s = *sheet->sprites[k];
-            SCOPED_TRACE(s.name);
-            // The extrusion and one transparent pixel beyond it lie inside the image.
-            ASSERT_GE(s.x - kExtrude, 1);
-            ASSERT_GE(s.y - kExtrude, 1);
-            ASSERT_LE(s.x + s.w + kExtrude, image.w - 1);
-            ASSERT_LE(s.y + s.h + kExtrude, image.h - 1);
-            const Pixels picture = ReadPng(kRendered / name / (s.name + ".png"));
-            ASSERT_EQ(picture.w, s.w);
-            ASSERT_EQ(picture.h, s.h);
-            for (int y = s.y - kExtrude; y < s.y + s.h + kExtrude; ++y) {
-                for (int x = s.x - kExtrude; x < s.x + s.w + kExtrude; ++x) {
-                    int& o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
-                    ASSERT_EQ(o, -1) << "overlaps " << sheet->sprites[static_cast<size_t>(o)]->name;
-                    o = static_cast<int>(k);
-                    const int px = std::clamp(x - s.x, 0, s.w - 1);
-                    const int py = std::clamp(y - s.y, 0, s.h - 1);
-                    const auto want = picture.At(px, py);
-                    const auto have = image.At(x, y);
-                    // Alpha always matches; colour matches where it shows.
-                    ASSERT_EQ(have[3], want[3]) << "at " << x << "," << y;
-                    if (want[3] != 0) {
-                        ASSERT_EQ(have, want) << "at " << x << "," << y;
+        for (size_t pageIndex = 0; pageIndex < sheet->pages.size(); ++pageIndex) {
+            SCOPED_TRACE("page " + std::to_string(pageIndex));
+            const engine::SheetPage& page = sheet->pages[pageIndex];
+            const Pixels image = ReadPng(page.image);
+            ASSERT_EQ(image.w, page.width);
+            ASSERT_EQ(image.h, page.height);
+            // Which sprite's extruded area covers each pixel; -1 for none.
+            std::vector<int> owner(static_cast<size_t>(image.w) * static_cast<size_t>(image.h), -1);
+            bool any = false;
+            for (size_t k = 0; k < sheet->sprites.size(); ++k) {
+                const engine::Sprite& s = *sheet->sprites[k];
+                if (static_cast<size_t>(s.page) != pageIndex) continue;
+                any = true;
+                SCOPED_TRACE(s.name);
+                // The extrusion and one transparent pixel beyond it lie inside the image.
+                ASSERT_GE(s.x - kExtrude, 1);
+                ASSERT_GE(s.y - kExtrude, 1);
+                ASSERT_LE(s.x + s.w + kExtrude, image.w - 1);
+                ASSERT_LE(s.y + s.h + kExtrude, image.h - 1);
+                const Pixels picture = ReadPng(kRendered / name / (s.name + ".png"));
+                ASSERT_EQ(picture.w, s.w);
+                ASSERT_EQ(picture.h, s.h);
+                for (int y = s.y - kExtrude; y < s.y + s.h + kExtrude; ++y) {
+                    for (int x = s.x - kExtrude; x < s.x + s.w + kExtrude; ++x) {
+                        int& o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
+                        ASSERT_EQ(o, -1) << "overlaps " << sheet->sprites[static_cast<size_t>(o)]->name;
+                        o = static_cast<int>(k);
+                        const int px = std::clamp(x - s.x, 0, s.w - 1);
+                        const int py = std::clamp(y - s.y, 0, s.h - 1);
+                        const auto want = picture.At(px, py);
+                        const auto have = image.At(x, y);
+                        // Alpha always matches; colour matches where it shows.
+                        ASSERT_EQ(have[3], want[3]) << "at " << x << "," << y;
+                        if (want[3] != 0) {
+                            ASSERT_EQ(have, want) << "at " << x << "," << y;
+                        }
                     }
                 }
             }
-        }
-        for (int y = 0; y < image.h; ++y) {
-            for (int x = 0; x < image.w; ++x) {
-                const int o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
-                if (o >= 0) continue;
-                const auto p = image.At(x, y);
-                ASSERT_EQ(p, (std::array<std::uint8_t, 4>{0, 0, 0, 0})) << "at " << x << "," << y;
-            }
-        }
-        // No two sprites' extruded areas touch: a transparent pixel lies between.
-        for (int y = 0; y + 1 < image.h; ++y) {
-            for (int x = 0; x + 1 < image.w; ++x) {
-                const int here = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
-                const int right =
-                    owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x + 1)];
-                const int below =
-                    owner[static_cast<size_t>(y + 1) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
-                if (here >= 0 && right >= 0) {
-                    ASSERT_EQ(here, right) << "sprites touch at " << x << "," << y;
+            EXPECT_TRUE(any) << "a page without sprites";
+            for (int y = 0; y < image.h; ++y) {
+                for (int x = 0; x < image.w; ++x) {
+                    const int o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
+                    if (o >= 0) continue;
+                    const auto p = image.At(x, y);
+                    ASSERT_EQ(p, (std::array<std::uint8_t, 4>{0, 0, 0, 0})) << "at " << x << "," << y;
                 }
-                if (here >= 0 && below >= 0) {
-                    ASSERT_EQ(here, below) << "sprites touch at " << x << "," << y;
+            }
+            // No two sprites' extruded areas touch: a transparent pixel lies between.
+            for (int y = 0; y + 1 < image.h; ++y) {
+                for (int x = 0; x + 1 < image.w; ++x) {
+                    const int here = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
+                    const int right =
+                        owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x + 1)];
+                    const int below =
+                        owner[static_cast<size_t>(y + 1) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
+                    if (here >= 0 && right >= 0) {
+                        ASSERT_EQ(here, right) << "sprites touch at " << x << "," << y;
+                    }
+                    if (here >= 0 && below >= 0) {
+                        ASSERT_EQ(here, below) << "sprites touch at " << x << "," << y;
+                    }
                 }
             }
         }
@@ -266,8 +281,9 @@ TEST_F(Packer, SameBytesWhateverTheOrder) {
     EXPECT_EQ(sheet->sprites[0]->name, "A");
     EXPECT_EQ(sheet->sprites[2]->w, 64);
     // Power-of-two sides by default.
-    EXPECT_EQ(sheet->width & (sheet->width - 1), 0);
-    EXPECT_EQ(sheet->height & (sheet->height - 1), 0);
+    ASSERT_EQ(sheet->pages.size(), 1u);
+    EXPECT_EQ(sheet->pages[0].width & (sheet->pages[0].width - 1), 0);
+    EXPECT_EQ(sheet->pages[0].height & (sheet->pages[0].height - 1), 0);
 }
 
 TEST_F(Packer, PaddingSeparatesSprites) {
@@ -285,8 +301,8 @@ TEST_F(Packer, PaddingSeparatesSprites) {
     EXPECT_EQ(std::max(gapX, gapY), 3 + 2 * kExtrude);
     // Tight: the border keeps its padding, nothing more.
     EXPECT_EQ(std::min(s0.x, s1.x), 3 + kExtrude);
-    EXPECT_EQ(std::max(s0.x + s0.w, s1.x + s1.w) + kExtrude + 3, sheet->width);
-    EXPECT_EQ(std::max(s0.y + s0.h, s1.y + s1.h) + kExtrude + 3, sheet->height);
+    EXPECT_EQ(std::max(s0.x + s0.w, s1.x + s1.w) + kExtrude + 3, sheet->pages.at(0).width);
+    EXPECT_EQ(std::max(s0.y + s0.h, s1.y + s1.h) + kExtrude + 3, sheet->pages.at(0).height);
 }
 
 TEST_F(Packer, TransparentPixelsTakeTheColourOfTheirNeighbours) {
@@ -321,10 +337,13 @@ TEST_F(Packer, RefusesWhatItCannotPack) {
     const std::string notPng = (dir_.path() / "Text.png").string();
     std::ofstream(notPng) << "not a picture";
     const std::string dotted = Picture("A.b.png", Solid(4, 4, {1, 2, 3, 255})).string();
-    std::vector<std::string> many;
-    for (int i = 0; i < 5; ++i) {
-        many.push_back(Picture("M" + std::to_string(i) + ".png", Solid(28, 28, {1, 2, 3, 255})).string());
-    }
+    const std::string b = Picture("B.png", Solid(8, 8, {1, 2, 3, 255})).string();
+    // A grouping file `name` with the given text.
+    auto grouping = [&](const std::string& name, const std::string& text) {
+        const fs::path file = dir_.path() / name;
+        std::ofstream(file) << text;
+        return std::vector<std::string>{"--groups", file.string()};
+    };
     struct Case {
         std::vector<std::string> inputs;
         std::vector<std::string> options;
@@ -334,9 +353,28 @@ TEST_F(Packer, RefusesWhatItCannotPack) {
         {{a, a2}, {}, "sprite name \"A\" is given twice"},
         {{(dir_.path() / "Missing.png").string()}, {}, "Missing.png: cannot be opened"},
         {{notPng}, {}, "Text.png: is not a readable PNG picture"},
-        {{wide}, {}, "does not fit in a sheet of 4096x4096"},
-        {many, {"--max-size", "64"}, "do not fit in a sheet of 64x64"},
+        {{wide}, {}, "does not fit in a sheet of 2048x2048"},
         {{dotted}, {}, "must not contain '.'"},
+        // Groupings: each refusal names the file and the field.
+        {{a}, {"--groups", (dir_.path() / "none.json").string()}, "none.json: cannot be opened"},
+        {{a}, grouping("pages2.json", "{\"groups\": ["), "pages2.json: is not valid JSON"},
+        {{a}, grouping("pages3.json", "[]"), "pages3.json: must hold an object"},
+        {{a}, grouping("pages4.json", R"({"grups": []})"), "pages4.json: grups: is not a field of a grouping"},
+        {{a}, grouping("pages5.json", R"({"others": "scattered"})"), "pages5.json: others: must be \"together\" or \"apart\""},
+        {{a}, grouping("pages6.json", R"({"groups": {"x": ["A"]}})"), "pages6.json: groups: must be an array"},
+        {{a}, grouping("pages7.json", R"({"groups": [{"name": "", "sprites": ["A"]}]})"), "pages7.json: groups[0].name: must be a name"},
+        {{a, b}, grouping("pages8.json", R"({"groups": [{"name": "x", "sprites": ["A"]}, {"name": "x", "sprites": ["B"]}]})"),
+         "pages8.json: groups[1].name: \"x\" is given twice"},
+        {{a}, grouping("pages9.json", R"({"groups": [{"name": "x", "sprites": []}]})"),
+         "pages9.json: groups[0].sprites: must list the pictures of the group"},
+        {{a}, grouping("pages10.json", R"({"groups": [{"name": "x", "sprites": ["A", 3]}]})"),
+         "pages10.json: groups[0].sprites[1]: must be a picture's name"},
+        {{a}, grouping("pages11.json", R"({"groups": [{"name": "x", "sprites": ["A"], "size": 4}]})"),
+         "pages11.json: groups[0].size: is not a field of a group"},
+        {{a}, grouping("pages12.json", R"({"groups": [{"name": "x", "sprites": ["A", "Gone"]}]})"),
+         "pages12.json: groups[0] \"x\": sprites[1]: no picture of the sheet is named \"Gone\""},
+        {{a, b}, grouping("pages13.json", R"({"groups": [{"name": "x", "sprites": ["A"]}, {"name": "y", "sprites": ["B", "A"]}]})"),
+         "pages13.json: groups[1] \"y\": sprites[1]: \"A\" is already in the group \"x\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -352,6 +390,75 @@ TEST_F(Packer, RefusesWhatItCannotPack) {
     }
     EXPECT_EQ(RunPacker(dir_, {a}).status, 2);
     EXPECT_EQ(RunPacker(dir_, {"--out", (dir_.path() / "x").string()}).status, 2);
+}
+
+TEST_F(Packer, GroupsTakePagesOfTheirOwnAndTheOthersFollow) {
+    std::vector<std::string> inputs;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        inputs.push_back(Picture(std::string(name) + ".png", Solid(20, 10, {9, 8, 7, 255})).string());
+    }
+    const fs::path groups = dir_.path() / "pages.json";
+    const fs::path out = dir_.path() / "out" / "Sheet";
+    struct Case {
+        std::string grouping;
+        // The sprites of each page, in name order.
+        std::vector<std::set<std::string>> pages;
+    };
+    const Case cases[] = {
+        {R"({"groups": [{"name": "two", "sprites": ["D", "B"]}, {"name": "one", "sprites": ["E"]}]})",
+         {{"B", "D"}, {"E"}, {"A", "C"}}},
+        {R"({"groups": [{"name": "two", "sprites": ["D", "B"]}], "others": "apart"})", {{"B", "D"}, {"A"}, {"C"}, {"E"}}},
+        {R"({"others": "apart"})", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}}},
+        // Everything in one group: one page, in the single-image form.
+        {R"({"groups": [{"name": "all", "sprites": ["A", "B", "C", "D", "E"]}]})", {{"A", "B", "C", "D", "E"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grouping);
+        std::ofstream(groups) << c.grouping;
+        std::vector<std::string> args{"--out", out.string(), "--tight", "--groups", groups.string()};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const RunResult r = RunPacker(dir_, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string index = ReadText(out.string() + ".sheet.json");
+        EXPECT_EQ(index.find("\"pages\"") != std::string::npos, c.pages.size() > 1) << index;
+        const auto sheet = engine::Resources::ParseSheet("Images/Sheet", out.string() + ".sheet.json");
+        ASSERT_EQ(sheet->pages.size(), c.pages.size());
+        std::vector<std::set<std::string>> got(c.pages.size());
+        for (const auto& s : sheet->sprites) got.at(static_cast<size_t>(s->page)).insert(s->name);
+        EXPECT_EQ(got, c.pages);
+        for (size_t i = 0; i < sheet->pages.size(); ++i) {
+            const engine::SheetPage& page = sheet->pages[i];
+            const Pixels image = ReadPng(page.image);
+            EXPECT_EQ(page.image.filename(), i == 0 ? "Sheet.png" : "Sheet." + std::to_string(i) + ".png");
+            EXPECT_EQ(image.w, page.width);
+            EXPECT_EQ(image.h, page.height);
+        }
+        // No page is left over from a run that made more.
+        EXPECT_FALSE(fs::exists(out.parent_path() / ("Sheet." + std::to_string(c.pages.size()) + ".png")));
+    }
+}
+
+TEST_F(Packer, PicturesThatDoNotFitOnOnePageSpreadOverPages) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 5; ++i) {
+        many.push_back(Picture("M" + std::to_string(i) + ".png", Solid(26, 26, {1, 2, 3, 255})).string());
+    }
+    const fs::path out = dir_.path() / "Sheet";
+    std::vector<std::string> args{"--out", out.string(), "--max-size", "64"};
+    args.insert(args.end(), many.begin(), many.end());
+    const RunResult r = RunPacker(dir_, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto sheet = engine::Resources::ParseSheet("Images/Sheet", out.string() + ".sheet.json");
+    // Cells of 26 + 2 (extrusion) + 2 (padding), after the border's padding
+    // of 2: four fill a page of 64 x 64, the fifth takes a second one.
+    ASSERT_EQ(sheet->pages.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& s : sheet->sprites) names.insert(s->name);
+    EXPECT_EQ(names.size(), 5u);
+    for (const engine::SheetPage& page : sheet->pages) {
+        EXPECT_LE(page.width, 64);
+        EXPECT_LE(page.height, 64);
+    }
 }
 
 }  // namespace

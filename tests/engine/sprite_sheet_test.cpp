@@ -29,7 +29,9 @@ TEST(SpriteSheet, KeysDropFolderAndExtension) {
     EXPECT_EQ(sheet->sprites[0]->name, "ButtonStart");
     EXPECT_EQ(sheet->sprites[1]->name, "Quest1");
     EXPECT_EQ(sheet->sprites[1]->h, 16);
-    EXPECT_EQ(sheet->image, dir.path() / "Sheet.png");
+    ASSERT_EQ(sheet->pages.size(), 1u);
+    EXPECT_EQ(sheet->pages[0].image, dir.path() / "Sheet.png");
+    EXPECT_EQ(sheet->sprites[1]->page, 0);
 }
 
 TEST(SpriteSheet, BadIndexesAreRefused) {
@@ -86,11 +88,77 @@ TEST(SpriteSheet, BadIndexesAreRefused) {
     }
 }
 
+TEST(SpriteSheet, PagesAndTheSpritesOnThem) {
+    const auto sheet = engine::Resources::ParseSheetText("Images/Sheet", R"({"pages": [
+        {"image": "Sheet.png", "width": 64, "height": 32}, {"image": "Sheet.1.png", "width": 8, "height": 100}],
+        "sprites": [{"name": "A", "x": 40, "y": 0, "w": 24, "h": 32},
+                    {"name": "B", "page": 1, "x": 0, "y": 60, "w": 8, "h": 40}]})",
+                                                         "/assets/Images");
+    ASSERT_EQ(sheet->pages.size(), 2u);
+    EXPECT_EQ(sheet->pages[1].image, fs::path("/assets/Images/Sheet.1.png"));
+    EXPECT_EQ(sheet->pages[1].width, 8);
+    EXPECT_EQ(sheet->pages[1].height, 100);
+    // A sprite without a page is on the first.
+    EXPECT_EQ(sheet->sprites.at(0)->page, 0);
+    EXPECT_EQ(sheet->sprites.at(1)->page, 1);
+}
+
+TEST(SpriteSheet, BadPagesAreRefused) {
+    struct Case {
+        std::string json;
+        std::string expected;
+    };
+    const std::string two = R"("pages": [{"image": "a.png", "width": 8, "height": 8}, {"image": "b.png", "width": 4, "height": 16}])";
+    const Case cases[] = {
+        {R"({"pages": [], "sprites": []})", "field \"pages\": must be a list of pages"},
+        {R"({"pages": {"image": "a.png"}, "sprites": []})", "field \"pages\": must be a list of pages"},
+        {R"({"pages": [3], "sprites": []})", "object \"pages[0]\": must be an object"},
+        {R"({"pages": [{"width": 4, "height": 4}], "sprites": []})", "object \"pages[0]\": field \"image\": is missing"},
+        {R"({"pages": [{"image": 7, "width": 4, "height": 4}], "sprites": []})",
+         "object \"pages[0]\": field \"image\": must be a file name"},
+        {R"({"pages": [{"image": "a.png", "width": 4, "height": 4}, {"image": "b.png", "width": 0, "height": 4}], "sprites": []})",
+         "object \"pages[1]\": field \"width\": must be a whole number from 1 to 2147483647, found 0"},
+        {R"({"pages": [{"image": "a.png", "width": 4, "height": 4294967300}], "sprites": []})",
+         "object \"pages[0]\": field \"height\": must be a whole number from 1 to 2147483647, found 4294967300"},
+        // One image or pages, never both.
+        {R"({"image": "a.png", "pages": [{"image": "a.png", "width": 4, "height": 4}], "sprites": []})",
+         "field \"image\": cannot stand beside \"pages\""},
+        {R"({"width": 4, "pages": [{"image": "a.png", "width": 4, "height": 4}], "sprites": []})",
+         "field \"width\": cannot stand beside \"pages\""},
+        // A sprite's page, and its rectangle on that page.
+        {"{" + two + R"(, "sprites": [{"name": "A", "page": 2, "x": 0, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"page\": must be a page of the sheet, from 0 to 1, found 2"},
+        {"{" + two + R"(, "sprites": [{"name": "A", "page": -1, "x": 0, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"page\": must be a page of the sheet, from 0 to 1, found -1"},
+        {"{" + two + R"(, "sprites": [{"name": "A", "page": "1", "x": 0, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"page\": must be a page of the sheet, from 0 to 1, found \"1\""},
+        {"{" + two + R"(, "sprites": [{"name": "A", "page": 4294967297, "x": 0, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"page\": must be a page of the sheet, from 0 to 1, found 4294967297"},
+        // Inside the first page, outside the second (4 wide).
+        {"{" + two + R"(, "sprites": [{"name": "A", "page": 1, "x": 3, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"x/y/w/h\": lies outside its page image (1)"},
+        // Inside the second page (16 high), outside the first.
+        {"{" + two + R"(, "sprites": [{"name": "A", "x": 0, "y": 10, "w": 2, "h": 2}]})",
+         "object \"A\": field \"x/y/w/h\": lies outside its page image (0)"},
+        // The single-image form has one page.
+        {R"({"image": "a.png", "width": 4, "height": 4, "sprites": [{"name": "A", "page": 1, "x": 0, "y": 0, "w": 2, "h": 2}]})",
+         "object \"A\": field \"page\": must be a page of the sheet, from 0 to 0, found 1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            engine::Resources::ParseSheetText("Images/Sheet", c.json, "/assets/Images");
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const engine::SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find("Images/Sheet.sheet.json: " + c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(SpriteSheet, TextIsCheckedAsItsFileWouldBe) {
     const auto sheet = engine::Resources::ParseSheetText(
         "Images/Sheet", R"({"image": "Sheet.png", "width": 8, "height": 8, "sprites": [{"name": "A", "x": 4, "y": 4, "w": 4, "h": 4}]})",
         "/assets/Images");
-    EXPECT_EQ(sheet->image, fs::path("/assets/Images/Sheet.png"));
+    EXPECT_EQ(sheet->pages.at(0).image, fs::path("/assets/Images/Sheet.png"));
     EXPECT_EQ(sheet->sprites.at(0)->x, 4);
     try {
         engine::Resources::ParseSheetText(

@@ -6,18 +6,25 @@
 # named by its path below SOURCE_DIR (which may have several parts, such as
 # Overseas/GameUI_Texture_OverSeas). Each SVG is rendered with rsvg-convert at
 # its own width and height (pixels of the 1080x1920 reference screen), and
-# the pictures of a folder are packed by sheetpack into OUT_DIR/SHEET.png and
-# OUT_DIR/SHEET.sheet.json. The sprite names are the SVG file names without
-# extension. Both outputs of every sheet are appended to OUTPUTS_VAR.
+# the pictures of a folder are packed by sheetpack onto pages of at most
+# 2048 x 2048, each cropped to its sprites: OUT_DIR/SHEET.png (and
+# SHEET.1.png, SHEET.2.png... when there are more) with the index
+# OUT_DIR/SHEET.sheet.json. A file pages.json in the sheet folder says which
+# pictures share pages (see tools/sheetpack/README.md); without one they share
+# as few pages as hold them. The sprite names are the SVG file names without
+# extension. The index of every sheet is appended to OUTPUTS_VAR: it is
+# written last, after the pages.
 #
-# A changed SVG renders that picture again and packs its sheet again; adding
-# or removing an SVG re-runs the configuration through the glob.
+# A changed SVG renders that picture again and packs its sheet again, as does
+# a changed pages.json; adding or removing an SVG or a pages.json re-runs the
+# configuration through the glob.
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
 function(add_sprite_sheets source_dir out_dir outputs_var)
   file(GLOB_RECURSE svgs CONFIGURE_DEPENDS RELATIVE ${source_dir} ${source_dir}/*.svg)
   list(SORT svgs)
+  file(GLOB_RECURSE groupings CONFIGURE_DEPENDS RELATIVE ${source_dir} ${source_dir}/*/pages.json)
   # Rendered pictures stay out of the asset folder.
   set(work_dir ${CMAKE_BINARY_DIR}/sprite-pictures)
 
@@ -50,14 +57,22 @@ function(add_sprite_sheets source_dir out_dir outputs_var)
       list(APPEND pictures ${png})
     endforeach()
 
+    set(grouping)
+    set(grouping_file)
+    if("${sheet}/pages.json" IN_LIST groupings)
+      set(grouping_file ${source_dir}/${sheet}/pages.json)
+      set(grouping --groups ${grouping_file})
+    endif()
+
     set(sheet_png ${out_dir}/${sheet}.png)
     set(sheet_index ${out_dir}/${sheet}.sheet.json)
-    add_custom_command(OUTPUT ${sheet_png} ${sheet_index}
-      COMMAND sheetpack --out ${out_dir}/${sheet} --padding 2 --extrude 1 ${pictures}
-      DEPENDS sheetpack ${pictures}
+    add_custom_command(OUTPUT ${sheet_index}
+      BYPRODUCTS ${sheet_png}
+      COMMAND sheetpack --out ${out_dir}/${sheet} --padding 2 --extrude 1 --max-size 2048 --tight ${grouping} ${pictures}
+      DEPENDS sheetpack ${pictures} ${grouping_file}
       COMMENT "sprite sheet ${sheet}"
       VERBATIM)
-    list(APPEND outputs ${sheet_png} ${sheet_index})
+    list(APPEND outputs ${sheet_index})
   endforeach()
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()

@@ -1,15 +1,18 @@
-// sheetpack: packs PNG pictures into one sprite sheet for the engine.
+// sheetpack: packs PNG pictures into a sprite sheet for the engine.
 //
-//   sheetpack --out DIR/NAME [--padding N] [--extrude N] [--max-size N] [--tight] A.png B.png ...
+//   sheetpack --out DIR/NAME [--padding N] [--extrude N] [--max-size N] [--tight] [--groups FILE] A.png B.png ...
 //
-// Writes DIR/NAME.png and DIR/NAME.sheet.json. Each sprite is named after its
+// Writes the pages DIR/NAME.png (DIR/NAME.1.png, ... when there are more)
+// and the index DIR/NAME.sheet.json, last. Each sprite is named after its
 // file without extension. Exit status: 0 on success, 1 when an input is
 // refused or the output cannot be written, 2 on a usage error.
 
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,12 +32,14 @@ constexpr int kExitUsage = 2;
 void Usage(std::ostream& out) {
     out << "usage: sheetpack --out DIR/NAME [options] PICTURE.png...\n"
            "\n"
-           "Packs the pictures into DIR/NAME.png and writes the sheet index DIR/NAME.sheet.json.\n"
+           "Packs the pictures into DIR/NAME.png (and DIR/NAME.1.png, ... when they take more than one\n"
+           "page) and writes the sheet index DIR/NAME.sheet.json.\n"
            "  --out DIR/NAME   where the sheet goes (folders are made as needed)\n"
            "  --padding N      transparent pixels between sprites and at the border (default 2)\n"
            "  --extrude N      rings of repeated edge pixels around each sprite (default 1)\n"
-           "  --max-size N     largest side of the sheet, a power of two up to 4096 (default 4096)\n"
-           "  --tight          crop the sheet to the sprites instead of a power-of-two size\n";
+           "  --max-size N     largest side of a page, a power of two up to 4096 (default 2048)\n"
+           "  --tight          crop each page to its sprites instead of a power-of-two size\n"
+           "  --groups FILE    which pictures share pages (JSON, see the README)\n";
 }
 
 std::optional<int> ParseInt(const std::string& text, int lo, int hi) {
@@ -45,9 +50,34 @@ std::optional<int> ParseInt(const std::string& text, int lo, int hi) {
     return v;
 }
 
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw sheetpack::FileError(file.string() + ": cannot be opened");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw sheetpack::FileError(file.string() + ": cannot be read");
+    return text;
+}
+
+// Pages NAME.N.png left from an earlier run that made more of them.
+void RemoveStalePages(const fs::path& folder, const std::string& name, size_t pages) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string file = e.path().filename().string();
+        const std::string prefix = name + ".";
+        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - 4, 4, ".png") != 0) {
+            continue;
+        }
+        const std::string digits = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        const std::optional<int> n = ParseInt(digits, 1, 1 << 20);
+        if (n && static_cast<size_t>(*n) >= pages && std::to_string(*n) == digits) fs::remove(e.path(), ec);
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     sheetpack::Options options;
     std::string out;
+    std::string groups;
     std::vector<std::string> inputs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -87,6 +117,10 @@ int Run(const std::vector<std::string>& args) {
                 std::cerr << "sheetpack: --max-size must be a power of two, not " << options.maxSize << "\n";
                 return kExitUsage;
             }
+        } else if (arg == "--groups") {
+            const std::optional<std::string> v = value("a file");
+            if (!v) return kExitUsage;
+            groups = *v;
         } else if (arg == "--tight") {
             options.tight = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -109,19 +143,25 @@ int Run(const std::vector<std::string>& args) {
     }
 
     try {
+        sheetpack::Grouping grouping;
+        if (!groups.empty()) grouping = sheetpack::ParseGrouping(ReadText(groups), groups);
         std::vector<sheetpack::Picture> pictures;
         pictures.reserve(inputs.size());
         for (const std::string& in : inputs) pictures.push_back(sheetpack::ReadPng(in));
-        const sheetpack::Sheet sheet = sheetpack::Pack(std::move(pictures), options);
+        const std::vector<sheetpack::Sheet> pages = sheetpack::PackPages(std::move(pictures), grouping, options);
 
         const fs::path base(out);
-        const std::string imageName = base.filename().string() + ".png";
-        const fs::path imageFile = base.parent_path() / imageName;
-        const fs::path indexFile = base.parent_path() / (base.filename().string() + ".sheet.json");
-        const std::vector<std::uint8_t> png = sheetpack::EncodePng(sheet.width, sheet.height, sheet.rgba);
-        const std::string index = sheetpack::IndexJson(sheet, imageName);
-        sheetpack::WriteFileAtomically(imageFile, png.data(), png.size());
-        sheetpack::WriteFileAtomically(indexFile, index.data(), index.size());
+        const std::string name = base.filename().string();
+        std::vector<std::string> imageNames;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            imageNames.push_back(sheetpack::PageFileName(name, i));
+            const std::vector<std::uint8_t> png = sheetpack::EncodePng(pages[i].width, pages[i].height, pages[i].rgba);
+            sheetpack::WriteFileAtomically(base.parent_path() / imageNames.back(), png.data(), png.size());
+        }
+        // The index goes last: it is what the build knows as the output.
+        const std::string index = sheetpack::IndexJson(pages, imageNames);
+        sheetpack::WriteFileAtomically(base.parent_path() / (name + ".sheet.json"), index.data(), index.size());
+        RemoveStalePages(base.parent_path(), name, pages.size());
     } catch (const sheetpack::PackError& e) {
         std::cerr << "sheetpack: error: " << out << ": " << e.what() << "\n";
         return kExitError;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <tuple>
 
 namespace sheetpack {
@@ -153,25 +155,25 @@ void BleedColour(Picture& picture) {
     }
 }
 
-Sheet Pack(std::vector<Picture> pictures, const Options& options) {
-    if (pictures.empty()) throw PackError("no pictures to pack");
-    if (options.padding < 0 || options.extrude < 0) throw PackError("padding and extrusion must not be negative");
-    if (!IsPowerOfTwo(options.maxSize)) throw PackError("the largest sheet side must be a power of two");
-    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
-        return std::tie(a.name, a.source) < std::tie(b.name, b.source);
-    });
-    CheckNames(pictures);
+namespace {
 
+// Where the cells of the pictures go on one page of at most maxSize, or
+// nothing when they do not fit. The pictures are in name order.
+struct Arrangement {
+    Layout layout;
+    std::vector<std::array<int, 2>> cellSizes;
+    bool fits = false;
+};
+
+// Each cell holds a picture with its extrusion and, on its right and bottom,
+// the padding to the next cell; the packer area starts after the padding
+// along the page's top and left border. Throws PackError for a picture that
+// does not fit on a page by itself.
+std::vector<std::array<int, 2>> CellSizes(const std::vector<Picture>& pictures, const Options& options) {
     const int pad = options.padding;
     const int ext = options.extrude;
     const int maxSide = options.maxSize;
-    // Each cell holds a picture with its extrusion and, on its right and
-    // bottom, the padding to the next cell; the packer area starts after the
-    // padding along the sheet's top and left border.
     std::vector<std::array<int, 2>> cellSizes;
-    long long cellArea = 0;
-    int widest = 0;
-    int tallest = 0;
     for (const Picture& p : pictures) {
         const long long cw = static_cast<long long>(p.w) + 2LL * ext + pad;
         const long long ch = static_cast<long long>(p.h) + 2LL * ext + pad;
@@ -181,9 +183,22 @@ Sheet Pack(std::vector<Picture> pictures, const Options& options) {
                             Size(maxSide, maxSide));
         }
         cellSizes.push_back({static_cast<int>(cw), static_cast<int>(ch)});
-        cellArea += cw * ch;
-        widest = std::max(widest, static_cast<int>(cw));
-        tallest = std::max(tallest, static_cast<int>(ch));
+    }
+    return cellSizes;
+}
+
+Arrangement Arrange(const std::vector<Picture>& pictures, const Options& options) {
+    Arrangement a;
+    a.cellSizes = CellSizes(pictures, options);
+    const int pad = options.padding;
+    const int maxSide = options.maxSize;
+    long long cellArea = 0;
+    int widest = 0;
+    int tallest = 0;
+    for (const auto& c : a.cellSizes) {
+        cellArea += static_cast<long long>(c[0]) * c[1];
+        widest = std::max(widest, c[0]);
+        tallest = std::max(tallest, c[1]);
     }
 
     // Power-of-two sizes from the smallest area up; among equal areas the
@@ -196,27 +211,48 @@ Sheet Pack(std::vector<Picture> pictures, const Options& options) {
             sizes.push_back({w, h});
         }
     }
-    std::sort(sizes.begin(), sizes.end(), [](const std::array<int, 2>& a, const std::array<int, 2>& b) {
-        const long long areaA = static_cast<long long>(a[0]) * a[1];
-        const long long areaB = static_cast<long long>(b[0]) * b[1];
-        return std::make_tuple(areaA, std::max(a[0], a[1]), -a[0]) <
-               std::make_tuple(areaB, std::max(b[0], b[1]), -b[0]);
+    std::sort(sizes.begin(), sizes.end(), [](const std::array<int, 2>& x, const std::array<int, 2>& y) {
+        const long long areaX = static_cast<long long>(x[0]) * x[1];
+        const long long areaY = static_cast<long long>(y[0]) * y[1];
+        return std::make_tuple(areaX, std::max(x[0], x[1]), -x[0]) <
+               std::make_tuple(areaY, std::max(y[0], y[1]), -y[0]);
     });
-    Layout layout;
-    bool packed = false;
     for (const auto& s : sizes) {
-        if (TryPack(cellSizes, s[0] - pad, s[1] - pad, layout)) {
-            layout.width = s[0];
-            layout.height = s[1];
-            packed = true;
+        if (TryPack(a.cellSizes, s[0] - pad, s[1] - pad, a.layout)) {
+            a.layout.width = s[0];
+            a.layout.height = s[1];
+            a.fits = true;
             break;
         }
     }
-    if (!packed) {
+    return a;
+}
+
+bool ByName(const Picture& a, const Picture& b) { return std::tie(a.name, a.source) < std::tie(b.name, b.source); }
+
+void CheckOptions(const Options& options) {
+    if (options.padding < 0 || options.extrude < 0) throw PackError("padding and extrusion must not be negative");
+    if (!IsPowerOfTwo(options.maxSize)) throw PackError("the largest sheet side must be a power of two");
+}
+
+}  // namespace
+
+Sheet Pack(std::vector<Picture> pictures, const Options& options) {
+    if (pictures.empty()) throw PackError("no pictures to pack");
+    CheckOptions(options);
+    std::sort(pictures.begin(), pictures.end(), ByName);
+    CheckNames(pictures);
+
+    const int pad = options.padding;
+    const int ext = options.extrude;
+    Arrangement a = Arrange(pictures, options);
+    if (!a.fits) {
         throw PackError("the " + std::to_string(pictures.size()) + " pictures with padding " + std::to_string(pad) +
                         " and extrusion " + std::to_string(ext) + " do not fit in a sheet of " +
-                        Size(maxSide, maxSide) + "; split them over more sheets");
+                        Size(options.maxSize, options.maxSize) + "; split them over more sheets");
     }
+    Layout& layout = a.layout;
+    const std::vector<std::array<int, 2>>& cellSizes = a.cellSizes;
 
     if (options.tight) {
         int usedW = 0;
@@ -244,18 +280,192 @@ Sheet Pack(std::vector<Picture> pictures, const Options& options) {
     return sheet;
 }
 
-std::string IndexJson(const Sheet& sheet, const std::string& imageFileName) {
-    // One line per sprite keeps the index readable and its diffs small.
-    auto str = [](const std::string& v) { return nlohmann::json(v).dump(); };
-    std::string out = "{\n  \"image\": " + str(imageFileName) + ",\n  \"width\": " + std::to_string(sheet.width) +
-                      ",\n  \"height\": " + std::to_string(sheet.height) + ",\n  \"sprites\": [";
-    for (size_t i = 0; i < sheet.sprites.size(); ++i) {
-        const Placement& s = sheet.sprites[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"name\": " + str(s.name) + ", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) +
-               ", \"w\": " + std::to_string(s.w) + ", \"h\": " + std::to_string(s.h) + "}";
+Grouping ParseGrouping(std::string_view text, const std::string& file) {
+    using nlohmann::json;
+    Grouping g;
+    g.file = file;
+    auto fail = [&](const std::string& field, const std::string& why) -> PackError {
+        return PackError(file + ": " + (field.empty() ? "" : field + ": ") + why);
+    };
+    const json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) throw fail("", "is not valid JSON");
+    if (!doc.is_object()) throw fail("", "must hold an object with \"groups\" and \"others\"");
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "groups" && it.key() != "others") {
+            throw fail(it.key(), "is not a field of a grouping (\"groups\", \"others\")");
+        }
     }
-    out += sheet.sprites.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    if (doc.contains("others")) {
+        const json& o = doc["others"];
+        if (!o.is_string() || (o != "together" && o != "apart")) {
+            throw fail("others", "must be \"together\" or \"apart\", not " + o.dump());
+        }
+        g.othersApart = o == "apart";
+    }
+    if (!doc.contains("groups")) return g;
+    const json& groups = doc["groups"];
+    if (!groups.is_array()) throw fail("groups", "must be an array of {\"name\", \"sprites\"}");
+    std::set<std::string> names;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const json& e = groups[i];
+        const std::string where = "groups[" + std::to_string(i) + "]";
+        if (!e.is_object()) throw fail(where, "must be an object with \"name\" and \"sprites\"");
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (it.key() != "name" && it.key() != "sprites") {
+                throw fail(where + "." + it.key(), "is not a field of a group (\"name\", \"sprites\")");
+            }
+        }
+        if (!e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().empty()) {
+            throw fail(where + ".name", "must be a name");
+        }
+        Group group;
+        group.name = e["name"].get<std::string>();
+        if (!names.insert(group.name).second) throw fail(where + ".name", "\"" + group.name + "\" is given twice");
+        if (!e.contains("sprites") || !e["sprites"].is_array() || e["sprites"].empty()) {
+            throw fail(where + ".sprites", "must list the pictures of the group");
+        }
+        const json& sprites = e["sprites"];
+        for (size_t k = 0; k < sprites.size(); ++k) {
+            if (!sprites[k].is_string() || sprites[k].get<std::string>().empty()) {
+                throw fail(where + ".sprites[" + std::to_string(k) + "]", "must be a picture's name");
+            }
+            group.sprites.push_back(sprites[k].get<std::string>());
+        }
+        g.groups.push_back(std::move(group));
+    }
+    return g;
+}
+
+namespace {
+
+// Spreads pictures over as few bins as hold them, each the size of a page:
+// largest first, each into the first bin where it still fits.
+std::vector<std::vector<Picture>> Bins(std::vector<Picture> pictures, const Options& options) {
+    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
+        const long long areaA = static_cast<long long>(a.w) * a.h;
+        const long long areaB = static_cast<long long>(b.w) * b.h;
+        if (areaA != areaB) return areaA > areaB;
+        return ByName(a, b);
+    });
+    std::vector<std::vector<Picture>> bins;
+    for (Picture& p : pictures) {
+        bool placed = false;
+        for (std::vector<Picture>& bin : bins) {
+            std::vector<Picture> trial;
+            for (const Picture& q : bin) trial.push_back({q.name, q.source, q.w, q.h, {}});
+            trial.push_back({p.name, p.source, p.w, p.h, {}});
+            std::sort(trial.begin(), trial.end(), ByName);
+            if (Arrange(trial, options).fits) {
+                bin.push_back(std::move(p));
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) {
+            // A picture too large for any page is refused by CellSizes.
+            CellSizes({Picture{p.name, p.source, p.w, p.h, {}}}, options);
+            bins.emplace_back();
+            bins.back().push_back(std::move(p));
+        }
+    }
+    return bins;
+}
+
+}  // namespace
+
+std::vector<Sheet> PackPages(std::vector<Picture> pictures, const Grouping& grouping, const Options& options) {
+    if (pictures.empty()) throw PackError("no pictures to pack");
+    CheckOptions(options);
+    std::sort(pictures.begin(), pictures.end(), ByName);
+    CheckNames(pictures);
+
+    // Which group each picture belongs to; -1 for none.
+    std::map<std::string, int> groupOf;
+    for (const Picture& p : pictures) groupOf[p.name] = -1;
+    for (size_t i = 0; i < grouping.groups.size(); ++i) {
+        const Group& g = grouping.groups[i];
+        for (size_t k = 0; k < g.sprites.size(); ++k) {
+            const std::string where = grouping.file + ": groups[" + std::to_string(i) + "] \"" + g.name + "\": sprites[" +
+                                      std::to_string(k) + "]: ";
+            const auto it = groupOf.find(g.sprites[k]);
+            if (it == groupOf.end()) throw PackError(where + "no picture of the sheet is named \"" + g.sprites[k] + "\"");
+            if (it->second >= 0) {
+                throw PackError(where + "\"" + g.sprites[k] + "\" is already in the group \"" +
+                                grouping.groups[static_cast<size_t>(it->second)].name + "\"");
+            }
+            it->second = static_cast<int>(i);
+        }
+    }
+
+    std::vector<std::vector<Picture>> byGroup(grouping.groups.size() + 1);
+    for (Picture& p : pictures) {
+        const int g = groupOf[p.name];
+        byGroup[g < 0 ? grouping.groups.size() : static_cast<size_t>(g)].push_back(std::move(p));
+    }
+    std::vector<Sheet> pages;
+    for (size_t g = 0; g < byGroup.size(); ++g) {
+        if (byGroup[g].empty()) continue;
+        const bool apart = g == grouping.groups.size() && grouping.othersApart;
+        if (apart) {
+            for (Picture& p : byGroup[g]) {
+                std::vector<Picture> one;
+                one.push_back(std::move(p));
+                pages.push_back(Pack(std::move(one), options));
+            }
+            continue;
+        }
+        std::vector<std::vector<Picture>> bins = Bins(std::move(byGroup[g]), options);
+        // Pages of a group in the order of their first picture's name.
+        for (auto& bin : bins) std::sort(bin.begin(), bin.end(), ByName);
+        std::sort(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return ByName(a.front(), b.front()); });
+        for (auto& bin : bins) pages.push_back(Pack(std::move(bin), options));
+    }
+    return pages;
+}
+
+std::string PageFileName(const std::string& name, size_t index) {
+    return index == 0 ? name + ".png" : name + "." + std::to_string(index) + ".png";
+}
+
+std::string IndexJson(const std::vector<Sheet>& pages, const std::vector<std::string>& imageFileNames) {
+    // One line per page and per sprite keeps the index readable and its
+    // diffs small.
+    auto str = [](const std::string& v) { return nlohmann::json(v).dump(); };
+    auto size = [](const Sheet& p) {
+        return "\"width\": " + std::to_string(p.width) + ", \"height\": " + std::to_string(p.height);
+    };
+    const bool paged = pages.size() != 1;
+    struct Entry {
+        const Placement* placement;
+        size_t page;
+    };
+    std::vector<Entry> sprites;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        for (const Placement& s : pages[i].sprites) sprites.push_back({&s, i});
+    }
+    std::sort(sprites.begin(), sprites.end(),
+              [](const Entry& a, const Entry& b) { return a.placement->name < b.placement->name; });
+    std::string out = "{\n";
+    if (paged) {
+        out += "  \"pages\": [";
+        for (size_t i = 0; i < pages.size(); ++i) {
+            out += i == 0 ? "\n" : ",\n";
+            out += "    {\"image\": " + str(imageFileNames.at(i)) + ", " + size(pages[i]) + "}";
+        }
+        out += pages.empty() ? "],\n" : "\n  ],\n";
+    } else {
+        out += "  \"image\": " + str(imageFileNames.at(0)) + ",\n  \"width\": " + std::to_string(pages[0].width) +
+               ",\n  \"height\": " + std::to_string(pages[0].height) + ",\n";
+    }
+    out += "  \"sprites\": [";
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const Placement& s = *sprites[i].placement;
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"name\": " + str(s.name) + (paged ? ", \"page\": " + std::to_string(sprites[i].page) : "") +
+               ", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) + ", \"w\": " + std::to_string(s.w) +
+               ", \"h\": " + std::to_string(s.h) + "}";
+    }
+    out += sprites.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
 }
 

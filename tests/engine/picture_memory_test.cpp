@@ -1,0 +1,215 @@
+// The pixel memory the renderer holds: a sheet page is decoded when a sprite
+// of it is drawn where it shows, released at the first frame of a scene that
+// no longer refers to it, and draws the same pixels when decoded again; the
+// fonts keep one face a weight whatever the sizes asked for.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "tests/support/SoftwareTarget.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using testing_support::SoftwareTarget;
+using testing_support::TestWorld;
+
+constexpr int kW = 270;
+constexpr int kH = 480;
+
+// "SHEET#PAGE" of every page the renderer holds decoded.
+std::set<std::string> Decoded(const engine::Renderer& r) {
+    std::set<std::string> out;
+    for (const auto& p : r.decodedPages()) out.insert(p.sheet + "#" + std::to_string(p.page));
+    return out;
+}
+
+class PictureMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::Options o = TestWorld::DefaultOptions();
+        o.screenW = kW;
+        o.screenH = kH;
+        world_ = std::make_unique<TestWorld>(o);
+        world_->Boot();
+        ASSERT_TRUE(world_->RunUntil([&] { return world_->engine().sceneName() == "TitleScene"; }, 1200));
+    }
+
+    // Loads the scene and runs frames into it, as the window does before it
+    // draws the scene's first frame.
+    void Enter(const std::string& scene, int frames = 3) {
+        world_->engine().LoadScene(scene);
+        world_->Frames(frames);
+        ASSERT_EQ(world_->engine().sceneName(), scene);
+    }
+
+    void DrawWhole(SoftwareTarget& t) {
+        t.renderer->Draw(world_->engine(), SDL_Rect{0, 0, kW, kH});
+        t.renderer->Invalidate();
+        t.renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(t.soft);
+    }
+
+    static std::vector<uint32_t> Pixels(const SoftwareTarget& t) { return {t.Pixels(), t.Pixels() + t.PixelCount()}; }
+
+    engine::Fonts fonts_;
+    std::unique_ptr<TestWorld> world_;
+};
+
+TEST_F(PictureMemory, APageReleasedAtASceneLoadIsDecodedAgainWithTheSamePixels) {
+    SoftwareTarget target(fonts_, kW, kH);
+    Enter("gallery");
+    DrawWhole(target);
+    EXPECT_TRUE(target.renderer->sceneStarted());
+    EXPECT_EQ(Decoded(*target.renderer), (std::set<std::string>{"Images/Gallery_Texture#0"}));
+    const std::vector<uint32_t> first = Pixels(target);
+    const uint64_t decodings = target.renderer->pagesDecoded();
+    // A second frame of the same scene releases nothing and decodes nothing.
+    world_->Frames(1);
+    DrawWhole(target);
+    EXPECT_FALSE(target.renderer->sceneStarted());
+    EXPECT_EQ(target.renderer->pagesDecoded(), decodings);
+
+    // The title refers to none of the gallery's pictures: its page goes.
+    Enter("TitleScene");
+    DrawWhole(target);
+    const std::set<std::string> title = Decoded(*target.renderer);
+    EXPECT_EQ(title.count("Images/Gallery_Texture#0"), 0u);
+    EXPECT_EQ(title.count("Images/Title_Texture#0"), 1u);
+    const uint64_t atTitle = target.renderer->pagesDecoded();
+
+    // Back in the gallery its page is decoded again and draws what it drew.
+    Enter("gallery");
+    DrawWhole(target);
+    EXPECT_EQ(Decoded(*target.renderer), (std::set<std::string>{"Images/Gallery_Texture#0"}));
+    EXPECT_EQ(target.renderer->pagesDecoded(), atTitle + 1);
+    EXPECT_TRUE(Pixels(target) == first) << "the gallery drawn from its page decoded again differs";
+}
+
+TEST_F(PictureMemory, OnlyWhatShowsIsDecoded) {
+    // The opening story holds five pages side by side, one in sight.
+    SoftwareTarget target(fonts_, kW, kH);
+    Enter("MangaScene");
+    DrawWhole(target);
+    EXPECT_EQ(Decoded(*target.renderer),
+              (std::set<std::string>{"Images/Manga3_Texture#0", "Images/Manga3_Texture#1"}));
+    const auto line = target.renderer->DecodedPicturesLine("MangaScene");
+    EXPECT_EQ(line.rfind("decoded pictures after MangaScene: ", 0), 0u) << line;
+}
+
+TEST_F(PictureMemory, TheLogLineAddsUpItsEntries) {
+    SoftwareTarget target(fonts_, kW, kH);
+    Enter("TitleScene", 30);
+    DrawWhole(target);
+    const std::string line = target.renderer->DecodedPicturesLine("TitleScene");
+    // "decoded pictures after TitleScene: TOTAL KiB (NAME#P N KiB, ..., scaled copies N KiB)"
+    const std::string head = "decoded pictures after TitleScene: ";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    size_t at = head.size();
+    const long total = std::stol(line.substr(at));
+    at = line.find(" KiB (", at);
+    ASSERT_NE(at, std::string::npos) << line;
+    at += 6;
+    long sum = 0;
+    std::vector<std::string> names;
+    while (at < line.size()) {
+        const size_t end = line.find(" KiB", at);
+        ASSERT_NE(end, std::string::npos) << line;
+        const size_t space = line.rfind(' ', end - 1);
+        names.push_back(line.substr(at, space - at));
+        sum += std::stol(line.substr(space + 1, end - space - 1));
+        at = end + 4;
+        if (line.compare(at, 2, ", ") == 0) at += 2;
+        if (line.compare(at, 1, ")") == 0) break;
+    }
+    EXPECT_EQ(sum, total) << line;
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "scaled copies") << line;
+    EXPECT_EQ(names.front(), "Images/Title_Texture#0") << line;
+    // The title's page, 4 bytes a pixel, rounded up to whole KiB.
+    size_t bytes = 0;
+    for (const auto& p : target.renderer->decodedPages()) bytes += p.bytes;
+    EXPECT_GE(static_cast<size_t>(sum) * 1024, bytes);
+    EXPECT_LT(static_cast<size_t>(sum) * 1024, bytes + 1024 * names.size() + target.renderer->scaledBytes());
+}
+
+TEST(Fonts, OneFaceAWeightWhateverTheSizes) {
+    engine::Fonts fonts;
+    TTF_Font* at20 = fonts.Get(20, false);
+    // A text scaled by a tween asks for a new size every frame.
+    for (int size = 21; size < 200; ++size) EXPECT_EQ(fonts.Get(size, false), at20) << size;
+    EXPECT_NE(fonts.Get(40, true), at20);
+    // The face set to a size draws as one opened at that size.
+    TTF_Font* sized = fonts.Get(40, false);
+    engine::Fonts fresh;
+    TTF_Font* opened = fresh.Get(40, false);
+    EXPECT_EQ(TTF_FontHeight(sized), TTF_FontHeight(opened));
+    SDL_Surface* a = TTF_RenderUTF8_Blended(sized, "謎なぞ", SDL_Color{255, 255, 255, 255});
+    SDL_Surface* b = TTF_RenderUTF8_Blended(opened, "謎なぞ", SDL_Color{255, 255, 255, 255});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y) {
+        same = std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
+                           static_cast<const uint8_t*>(b->pixels) + y * b->pitch, static_cast<size_t>(a->w) * 4) == 0;
+    }
+    EXPECT_TRUE(same);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
+
+TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
+    // The riddle's picture scaled to cover the screen and more, and the
+    // riddle's number moved over it: scaled whole for the parts repainted
+    // around the number, the picture is larger than what the scaled copies
+    // may keep (24 MiB).
+    constexpr int w = 1080;
+    constexpr int h = 1920;
+    app::Options o = TestWorld::DefaultOptions();
+    o.screenW = w;
+    o.screenH = h;
+    TestWorld world(o);
+    world.Boot();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine().sceneName() == "TitleScene"; }, 1200));
+    world.engine().LoadScene("GameScene");
+    world.Frames(3);
+    engine::GameObject* picture = world.engine().Find("Image");
+    engine::GameObject* number = world.engine().Find("QuestNumber");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(number, nullptr);
+    picture->transform().localScale = engine::Vec3{3.77f, 3.77f, 1.0f};
+    world.Frames(1);
+    engine::Fonts fonts;
+    SoftwareTarget parts(fonts, w, h);
+    SoftwareTarget whole(fonts, w, h);
+    const SDL_Rect viewport{0, 0, w, h};
+    int inParts = 0;
+    for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i) {
+        number->transform().localPosition.x += 37.0f;
+        number->transform().localPosition.y -= 171.0f;
+        world.Frames(1);
+        parts.renderer->Draw(world.engine(), viewport);
+        long long area = 0;
+        for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        inParts += area > 0 && area < static_cast<long long>(w) * h ? 1 : 0;
+        whole.renderer->Draw(world.engine(), viewport);
+        whole.renderer->Invalidate();
+        whole.renderer->Finish(engine::Repaint::Whole);
+        SDL_RenderPresent(parts.soft);
+        SDL_RenderPresent(whole.soft);
+        EXPECT_TRUE(parts.SamePicture(whole)) << "frame " << i << " repainted in parts differs from the whole drawing";
+    }
+    EXPECT_GE(inParts, 4);
+    EXPECT_LE(parts.renderer->scaledBytes(), size_t{24} << 20);
+}
+
+}  // namespace
