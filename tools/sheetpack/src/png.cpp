@@ -109,37 +109,62 @@ struct Palette {
     int bound = 0;
 };
 
+struct ColourUse {
+    Colour colour = 0;
+    std::uint32_t pixels = 0;
+    // Pixels whose four neighbours have the same colour: the inside of a
+    // flat area.
+    std::uint32_t inside = 0;
+};
+
 // The colours of the drawn pixels, most used first (ties by value, so that
 // the result follows from the pixels alone).
-std::vector<std::pair<Colour, std::uint32_t>> ColoursByUse(const std::vector<std::uint8_t>& rgba,
-                                                          const std::vector<std::uint8_t>& unseen) {
-    std::unordered_map<Colour, std::uint32_t> counts;
+std::vector<ColourUse> ColoursByUse(int w, int h, const std::vector<std::uint8_t>& rgba,
+                                    const std::vector<std::uint8_t>& unseen) {
+    std::unordered_map<Colour, ColourUse> uses;
+    const size_t width = static_cast<size_t>(w);
     for (size_t i = 0; i < unseen.size(); ++i) {
-        if (!unseen[i]) ++counts[PixelAt(rgba, i)];
+        if (unseen[i]) continue;
+        const Colour c = PixelAt(rgba, i);
+        ColourUse& u = uses[c];
+        u.colour = c;
+        ++u.pixels;
+        const size_t x = i % width;
+        const size_t y = i / width;
+        if (x > 0 && y > 0 && x + 1 < width && y + 1 < static_cast<size_t>(h) && PixelAt(rgba, i - 1) == c &&
+            PixelAt(rgba, i + 1) == c && PixelAt(rgba, i - width) == c && PixelAt(rgba, i + width) == c) {
+            ++u.inside;
+        }
     }
-    std::vector<std::pair<Colour, std::uint32_t>> colours(counts.begin(), counts.end());
-    std::sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    std::vector<ColourUse> colours;
+    colours.reserve(uses.size());
+    for (const auto& [c, u] : uses) colours.push_back(u);
+    std::sort(colours.begin(), colours.end(), [](const ColourUse& a, const ColourUse& b) {
+        return a.pixels != b.pixels ? a.pixels > b.pixels : a.colour < b.colour;
     });
     return colours;
 }
 
-std::optional<Palette> PaletteWithin(const std::vector<std::pair<Colour, std::uint32_t>>& colours, int bound) {
+bool Flat(const ColourUse& u) { return u.inside >= static_cast<std::uint32_t>(kFlatAreaPixels); }
+
+std::optional<Palette> PaletteWithin(const std::vector<ColourUse>& colours, int bound) {
     constexpr size_t kMost = 256;
     Palette p;
     p.bound = bound;
-    // Flat areas first, each its own colour.
-    for (const auto& [c, n] : colours) {
-        if (n < static_cast<std::uint32_t>(kExactColourPixels) && bound > 0) break;
-        p.entries.push_back(c);
+    // Flat areas first, each its own colour; then the rest, most used first,
+    // each taking an entry unless one already stands for it.
+    for (const ColourUse& u : colours) {
+        if (bound > 0 && !Flat(u)) continue;
+        p.entries.push_back(u.colour);
         if (p.entries.size() > kMost) return std::nullopt;
     }
-    for (size_t k = p.entries.size(); k < colours.size(); ++k) {
-        const Colour c = colours[k].first;
+    if (bound == 0) return p;
+    for (const ColourUse& u : colours) {
+        if (Flat(u)) continue;
         const bool covered =
-            std::any_of(p.entries.begin(), p.entries.end(), [&](Colour e) { return Covers(e, c, bound); });
+            std::any_of(p.entries.begin(), p.entries.end(), [&](Colour e) { return Covers(e, u.colour, bound); });
         if (covered) continue;
-        p.entries.push_back(c);
+        p.entries.push_back(u.colour);
         if (p.entries.size() > kMost) return std::nullopt;
     }
     return p;
@@ -276,7 +301,7 @@ std::vector<std::uint8_t> Filtered(const std::uint8_t* rows, size_t rowBytes, in
 
 std::optional<EncodedPng> AsPalette(int w, int h, const std::vector<std::uint8_t>& rgba) {
     const std::vector<std::uint8_t> unseen = UnseenPixels(w, h, rgba);
-    const auto colours = ColoursByUse(rgba, unseen);
+    const auto colours = ColoursByUse(w, h, rgba, unseen);
     std::optional<Palette> palette;
     for (int bound : {0, 1, 2, 4, kLargestPaletteBound}) {
         if (bound == 0 && colours.size() > 256) continue;

@@ -36,8 +36,8 @@ struct EncodedPng {
 // (the smallest bound that serves, exact where the picture has so few
 // colours); any other as truecolour with alpha, losslessly. The palette keeps
 //   - the alpha of every fully transparent and every fully opaque pixel,
-//   - every colour that covers at least kExactColourPixels pixels exactly,
-//     so that flat areas keep their colour,
+//   - the colour of every flat area exactly: a colour with at least
+//     kFlatAreaPixels pixels whose four neighbours have the same colour,
 //   - every other pixel within the bound as drawn: over any background,
 //     with or without filtering between neighbours (see DrawnDifference).
 // Fully transparent pixels with no visible neighbour are never sampled by
@@ -50,7 +50,7 @@ EncodedPng EncodePicture(int w, int h, const std::vector<std::uint8_t>& rgba);
 std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba);
 
 constexpr int kLargestPaletteBound = 8;
-constexpr int kExactColourPixels = 64;
+constexpr int kFlatAreaPixels = 16;
 
 // How much drawing a pixel of straight RGBA colour `to` in place of `from`
 // can change a drawn channel (0 to 255), over any background and under
