@@ -20,9 +20,12 @@ struct AudioClip {
     int channels = 0;
 };
 
-// Reads the header of a PCM WAV file: its length, rate and channels.
-// Returns false (and leaves `clip` alone) when the file is not a readable WAV.
-bool ReadWavInfo(const std::filesystem::path& file, AudioClip& clip);
+// Reads what the engine keeps of an audio clip file: its length, rate and
+// channels. The file is a PCM WAV or an Ogg Vorbis stream, told apart by its
+// first bytes; an Ogg file is read whole, every page checked, and its length
+// is the sample count of its last page. Returns an empty string and fills
+// `clip`, or says why the file cannot be used (and leaves `clip` alone).
+std::string ReadClipInfo(const std::filesystem::path& file, AudioClip& clip);
 
 // What the platform does with sound. Voices are numbered by the backend.
 class AudioBackend {

@@ -131,8 +131,18 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     auto clip = std::make_shared<AudioClip>();
     clip->name = path.substr(path.find_last_of('/') + 1);
-    if (!ReadWavInfo(root_ / (path + ".wav"), *clip)) {
+    // The build encodes sounds as Ogg Vorbis and keeps a few short ones as
+    // WAV; the Ogg file comes first where both lie.
+    std::error_code ec;
+    fs::path file = root_ / (path + ".ogg");
+    if (!fs::exists(file, ec)) file = root_ / (path + ".wav");
+    if (!fs::exists(file, ec)) {
         engine_.LogError("Resources: no audio clip at " + Quoted(path));
+        return nullptr;
+    }
+    if (const std::string problem = ReadClipInfo(file, *clip); !problem.empty()) {
+        engine_.LogError("Resources: the audio clip " + Quoted(path) + " cannot be used: " + file.string() + " " +
+                         problem);
         return nullptr;
     }
     clips_[path] = clip;

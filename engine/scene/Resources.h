@@ -1,11 +1,12 @@
 #pragma once
 // Resources by path inside the asset folder: sprite sheets, audio clips and
 // object templates. A missing resource yields none and one log line; a
-// malformed one is refused with a SceneError.
+// malformed sheet or template is refused with a SceneError, a damaged audio
+// clip yields none and a log line naming the file and its fault.
 //
 // Files on disk, for a resource path P:
 //   sprite sheet     P.sheet.json (slice index) beside its page images
-//   audio clip       P.wav
+//   audio clip       P.ogg (Ogg Vorbis) or else P.wav (PCM)
 //   object template  P.json
 //   scene NAME       Scenes/NAME.json
 

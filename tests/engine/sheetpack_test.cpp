@@ -20,6 +20,7 @@
 
 #include "engine/scene/Resources.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sheetpack/src/png.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -76,6 +77,11 @@ Pixels ReadPng(const fs::path& file) {
 
 void WritePng(const fs::path& file, const Pixels& p) {
     ASSERT_TRUE(stbi_write_png(file.c_str(), p.w, p.h, 4, p.rgba.data(), p.w * 4)) << file;
+}
+
+std::uint32_t Colour(const std::array<std::uint8_t, 4>& p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 Pixels Solid(int w, int h, std::array<std::uint8_t, 4> colour) {
@@ -218,10 +224,15 @@ TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
                         const int py = std::clamp(y - s.y, 0, s.h - 1);
                         const auto want = picture.At(px, py);
                         const auto have = image.At(x, y);
-                        // Alpha always matches; colour matches where it shows.
-                        ASSERT_EQ(have[3], want[3]) << "at " << x << "," << y;
+                        // The page may be written with a palette: fully transparent and
+                        // fully opaque stay so, and what shows draws within its bound.
+                        if (want[3] == 0 || want[3] == 255) {
+                            ASSERT_EQ(have[3], want[3]) << "at " << x << "," << y;
+                        }
                         if (want[3] != 0) {
-                            ASSERT_EQ(have, want) << "at " << x << "," << y;
+                            ASSERT_LE(sheetpack::DrawnDifference(Colour(want), Colour(have)),
+                                      sheetpack::kLargestPaletteBound)
+                                << "at " << x << "," << y;
                         }
                     }
                 }
@@ -231,8 +242,8 @@ TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
                 for (int x = 0; x < image.w; ++x) {
                     const int o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
                     if (o >= 0) continue;
-                    const auto p = image.At(x, y);
-                    ASSERT_EQ(p, (std::array<std::uint8_t, 4>{0, 0, 0, 0})) << "at " << x << "," << y;
+                    // Transparent; a palette may give it the colour of a neighbour.
+                    ASSERT_EQ(image.At(x, y)[3], 0) << "at " << x << "," << y;
                 }
             }
             // No two sprites' extruded areas touch: a transparent pixel lies between.
