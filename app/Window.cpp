@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/PicturePrefetch.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
@@ -87,6 +88,8 @@ private:
     void HandleEvent(const SDL_Event& e);
     void Step();
     void Present();
+    // The first picture is on screen: what was held back for it goes on.
+    void FirstFrameShown();
     // A quit option is met by what has been presented.
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
@@ -97,6 +100,9 @@ private:
 
     Options options_;
     std::ostream& err_;
+    // The first screen's pictures, decoded while the window opens; dropped
+    // once that screen is drawn.
+    std::unique_ptr<engine::PicturePrefetch> prefetch_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
@@ -126,6 +132,8 @@ private:
 };
 
 Window::~Window() {
+    engine::PicturePrefetch::SetCurrent(nullptr);
+    prefetch_.reset();
     renderer_.reset();
     fonts_.reset();
     session_.reset();
@@ -137,6 +145,12 @@ Window::~Window() {
 }
 
 bool Window::Open() {
+    // Decoding the first screen's pictures takes about as long as SDL takes
+    // to open the window: both at once. The boot scene draws nothing; the
+    // first scene drawn is the one it hands over to.
+    const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
+    prefetch_ = std::make_unique<engine::PicturePrefetch>(engine::ScenePictures(options_.assets, first));
+    engine::PicturePrefetch::SetCurrent(prefetch_.get());
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -412,7 +426,7 @@ void Window::Present() {
             SDL_RenderPresent(sdl_);
         }
     }
-    ++presented_;
+    if (++presented_ == 1) FirstFrameShown();
     if (QuitDue()) return;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
@@ -422,6 +436,12 @@ void Window::Present() {
     if (nextFrame_ == Clock::time_point{} || now > nextFrame_ + step * 4) nextFrame_ = now;
     nextFrame_ += step;
     if (now < nextFrame_) std::this_thread::sleep_until(nextFrame_);
+}
+
+void Window::FirstFrameShown() {
+    // What the first screen did not draw is decoded again when it is.
+    engine::PicturePrefetch::SetCurrent(nullptr);
+    prefetch_.reset();
 }
 
 void Window::Step() {

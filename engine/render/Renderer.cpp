@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/render/PicturePrefetch.h"
 #include "engine/scene/Resources.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
@@ -412,7 +413,7 @@ float Renderer::CanvasScale(const GameObject& o) const {
 
 SDL_Texture* Renderer::SheetTexture(const SpriteSheet& sheet) {
     if (auto it = sheets_.find(&sheet); it != sheets_.end()) return it->second;
-    SDL_Surface* picture = IMG_Load(sheet.image.c_str());
+    SDL_Surface* picture = LoadPicture(sheet.image);
     SDL_Texture* t = picture != nullptr ? SDL_CreateTextureFromSurface(renderer_, picture) : nullptr;
     if (t == nullptr) {
         SDL_Log("cannot load the sprite sheet image %s: %s", sheet.image.c_str(), IMG_GetError());
