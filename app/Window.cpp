@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/render/PicturePrefetch.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
@@ -90,6 +91,9 @@ private:
     void Present();
     // The first picture is on screen: what was held back for it goes on.
     void FirstFrameShown();
+    // Ends the run: what the store holds in memory reaches the disk, and
+    // the journal is complete.
+    void EndRun();
     // A quit option is met by what has been presented.
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
@@ -442,6 +446,15 @@ void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
     engine::PicturePrefetch::SetCurrent(nullptr);
     prefetch_.reset();
+    // The next frame writes what the frames before the picture wrote.
+    session_->engine().ResumePersist();
+}
+
+void Window::EndRun() {
+    engine::Engine& eng = session_->engine();
+    eng.ResumePersist();
+    eng.prefs().Flush();
+    if (journal_) journal_->Flush();
 }
 
 void Window::Step() {
@@ -472,6 +485,11 @@ bool Window::QuitDue() const {
 int Window::Run() {
     if (!Open()) return 1;
     try {
+        // The frames before the first picture leave their writes to the
+        // store to the frame after it: no durable write delays the picture.
+        // A scripted run keeps the runner's rule, every frame's writes on
+        // disk at its end.
+        if (options_.script.empty()) session_->engine().PutOffPersist();
         session_->Boot();
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
@@ -496,18 +514,18 @@ int Window::Run() {
                 run.Run(runner::ParseScript(text));
             } catch (const WindowClosed&) {
             }
-            if (journal_) journal_->Flush();
+            EndRun();
             return 0;
         }
         while (!quit_ && PumpEvents()) Step();
-        if (journal_) journal_->Flush();
+        EndRun();
         return 0;
     } catch (const runner::ScriptError& e) {
-        if (journal_) journal_->Flush();
+        EndRun();
         err_ << "nekonazo: " << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
-        if (journal_) journal_->Flush();
+        EndRun();
         err_ << "nekonazo: " << e.what() << "\n";
         return 1;
     }

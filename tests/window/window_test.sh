@@ -11,7 +11,8 @@ export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
 # checked in every headless test of the same code instead.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# 1. Start to the title, quitting by itself once the title is on screen:
+# 1. Start to the title, quitting by itself once the title is on screen
+# (the title's first frame writes to the store):
 # drawing on the processor (what a display without a graphics card gets)
 # and through the accelerated renderer.
 for renderer in auto gpu; do
@@ -21,6 +22,10 @@ for renderer in auto gpu; do
         --journal "$tmp/start.jsonl" --data-dir "$tmp/data-$renderer"
     grep -q '"ev":"scene","name":"TitleScene"' "$tmp/start.jsonl" ||
         { echo "the title was not shown (--renderer $renderer)"; exit 1; }
+    # What the title wrote to the store before its picture was on screen is
+    # on disk, though the run ended with that picture.
+    grep -q '"PlayCount": 1' "$tmp/data-$renderer/prefs.json" ||
+        { echo "the title's writes to the store were lost (--renderer $renderer)"; exit 1; }
 done
 
 # 2. A real click on the gallery's button "ButtonRest" (at 155, 840 in a
