@@ -158,7 +158,8 @@ bool Window::Open() {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+    // Sound is set up when something is first played (DeferredAudio).
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n"
              << "  Is there a display? Without one, run the game headless:\n"
              << "    build/nekonazo --headless --script FILE\n"
@@ -448,6 +449,8 @@ void Window::FirstFrameShown() {
     prefetch_.reset();
     // The next frame writes what the frames before the picture wrote.
     session_->engine().ResumePersist();
+    // The sound device opens: now if the first frame played something.
+    platform_->sound().AllowOpening();
 }
 
 void Window::EndRun() {
