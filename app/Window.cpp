@@ -153,7 +153,8 @@ bool Window::Open() {
     // to open the window: both at once. The boot scene draws nothing; the
     // first scene drawn is the one it hands over to.
     const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
-    prefetch_ = std::make_unique<engine::PicturePrefetch>(engine::ScenePictures(options_.assets, first));
+    prefetch_ = std::make_unique<engine::PicturePrefetch>(
+        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); });
     engine::PicturePrefetch::SetCurrent(prefetch_.get());
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

@@ -27,26 +27,36 @@ std::string Key(const fs::path& file) {
 
 }  // namespace
 
-PicturePrefetch::PicturePrefetch(const std::vector<fs::path>& files, int threads) {
+PicturePrefetch::PicturePrefetch(const FileList& files, int threads)
+    : PicturePrefetch([files] { return files; }, std::min(threads, static_cast<int>(files.size()))) {}
+
+PicturePrefetch::PicturePrefetch(std::function<FileList()> list, int threads) : list_(std::move(list)) {
     // SDL_image notes which formats it has set up the first time it loads
     // one: done here, before any worker loads, so that they only read it.
     IMG_Init(IMG_INIT_PNG);
+    const int count = std::max(threads, 0);
+    workers_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        try {
+            workers_.emplace_back([this, i] { Work(i == 0); });
+        } catch (const std::system_error&) {
+            // Without a thread the pictures are decoded when drawn.
+            break;
+        }
+    }
+    if (workers_.empty()) List(list_());
+}
+
+void PicturePrefetch::List(const FileList& files) {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::set<std::string> seen;
     for (const fs::path& f : files) {
         std::string key = Key(f);
         if (!seen.insert(key).second) continue;
         entries_.push_back(Entry{f, std::move(key)});
     }
-    const size_t count = std::min(entries_.size(), static_cast<size_t>(std::max(threads, 0)));
-    workers_.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        try {
-            workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // Without a thread the pictures are decoded when drawn.
-            break;
-        }
-    }
+    listed_ = true;
+    done_.notify_all();
 }
 
 PicturePrefetch::~PicturePrefetch() {
@@ -61,8 +71,18 @@ PicturePrefetch::~PicturePrefetch() {
     if (g_current == this) g_current = nullptr;
 }
 
-void PicturePrefetch::Work() {
+void PicturePrefetch::Work(bool lists) {
+    if (lists) {
+        FileList files;
+        try {
+            files = list_();
+        } catch (const std::exception&) {
+            // Nothing found: the pictures are decoded when drawn.
+        }
+        List(files);
+    }
     std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return listed_; });
     while (!stopping_) {
         auto next = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.state == State::Waiting; });
         if (next == entries_.end()) return;
@@ -79,9 +99,9 @@ void PicturePrefetch::Work() {
 }
 
 SDL_Surface* PicturePrefetch::Take(const fs::path& file) {
-    if (entries_.empty()) return nullptr;
     const std::string key = Key(file);
     std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return listed_; });
     for (Entry& e : entries_) {
         if (e.key != key) continue;
         SDL_Surface* picture = nullptr;

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,9 +24,13 @@ namespace engine {
 
 class PicturePrefetch {
 public:
+    using FileList = std::vector<std::filesystem::path>;
     // Starts decoding `files` (each name once, in the order given) on at most
     // `threads` worker threads, each taking the next file not yet started.
-    explicit PicturePrefetch(const std::vector<std::filesystem::path>& files, int threads = 2);
+    explicit PicturePrefetch(const FileList& files, int threads = 2);
+    // The same for the files `list` returns, which the first worker finds
+    // (on the caller's thread without a worker): finding them is work too.
+    explicit PicturePrefetch(std::function<FileList()> list, int threads = 2);
     // Lets the decoding in progress finish, starts no more, and frees every
     // picture not taken.
     ~PicturePrefetch();
@@ -55,10 +60,14 @@ private:
         State state = State::Waiting;
         SDL_Surface* picture = nullptr;
     };
-    void Work();
+    void Work(bool lists);
+    void List(const FileList& files);
 
+    std::function<FileList()> list_;
     mutable std::mutex mutex_;
     std::condition_variable done_;
+    // Set once the files are known; entries_ holds them from then on.
+    bool listed_ = false;
     std::vector<Entry> entries_;
     bool stopping_ = false;
     int taken_ = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,27 @@ TEST_F(Prefetch, APictureNoWorkerStartedOnIsDecodedByTheCaller) {
     EXPECT_EQ(prefetch.Take(b_), nullptr);
     EXPECT_EQ(prefetch.taken(), 1);
     EXPECT_EQ(prefetch.decodedAhead(), 0);
+}
+
+TEST_F(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
+    // Asked for before the first worker has found its files, a picture is
+    // still the prefetch's; a list that fails leaves the decoding to the
+    // caller.
+    engine::PicturePrefetch prefetch([this] {
+        SDL_Delay(50);
+        return engine::PicturePrefetch::FileList{a_};
+    });
+    Surface taken(prefetch.Take(a_));
+    Surface direct(IMG_Load(a_.c_str()));
+    EXPECT_TRUE(SamePicture(taken.s, direct.s));
+    EXPECT_EQ(prefetch.taken(), 1);
+
+    engine::PicturePrefetch failed([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
+    engine::PicturePrefetch::SetCurrent(&failed);
+    EXPECT_EQ(failed.Take(a_), nullptr);
+    Surface loaded(engine::LoadPicture(a_));
+    EXPECT_TRUE(SamePicture(loaded.s, direct.s));
+    EXPECT_EQ(failed.taken(), 0);
 }
 
 TEST_F(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
