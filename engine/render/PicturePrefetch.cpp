@@ -72,6 +72,11 @@ PicturePrefetch::~PicturePrefetch() {
 }
 
 void PicturePrefetch::Work(bool lists) {
+    // SDL keeps what it has to say (a decoding that failed) a thread, and
+    // frees it only for its own threads: for this one, when it ends.
+    struct ThreadEnd {
+        ~ThreadEnd() { SDL_TLSCleanup(); }
+    } end;
     if (lists) {
         FileList files;
         try {
