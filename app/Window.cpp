@@ -17,6 +17,8 @@
 #include "game/Game.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/PicturePrefetch.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
@@ -87,6 +89,11 @@ private:
     void HandleEvent(const SDL_Event& e);
     void Step();
     void Present();
+    // The first picture is on screen: what was held back for it goes on.
+    void FirstFrameShown();
+    // Ends the run: what the store holds in memory reaches the disk, and
+    // the journal is complete.
+    void EndRun();
     // A quit option is met by what has been presented.
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
@@ -97,6 +104,9 @@ private:
 
     Options options_;
     std::ostream& err_;
+    // The first screen's pictures, decoded while the window opens; dropped
+    // once that screen is drawn.
+    std::unique_ptr<engine::PicturePrefetch> prefetch_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
@@ -126,6 +136,8 @@ private:
 };
 
 Window::~Window() {
+    engine::PicturePrefetch::SetCurrent(nullptr);
+    prefetch_.reset();
     renderer_.reset();
     fonts_.reset();
     session_.reset();
@@ -137,10 +149,18 @@ Window::~Window() {
 }
 
 bool Window::Open() {
+    // Decoding the first screen's pictures takes about as long as SDL takes
+    // to open the window: both at once. The boot scene draws nothing; the
+    // first scene drawn is the one it hands over to.
+    const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
+    prefetch_ = std::make_unique<engine::PicturePrefetch>(
+        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); });
+    engine::PicturePrefetch::SetCurrent(prefetch_.get());
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+    // Sound is set up when something is first played (DeferredAudio).
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n"
              << "  Is there a display? Without one, run the game headless:\n"
              << "    build/nekonazo --headless --script FILE\n"
@@ -416,7 +436,7 @@ void Window::Present() {
             SDL_RenderPresent(sdl_);
         }
     }
-    ++presented_;
+    if (++presented_ == 1) FirstFrameShown();
     if (QuitDue()) return;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
@@ -426,6 +446,23 @@ void Window::Present() {
     if (nextFrame_ == Clock::time_point{} || now > nextFrame_ + step * 4) nextFrame_ = now;
     nextFrame_ += step;
     if (now < nextFrame_) std::this_thread::sleep_until(nextFrame_);
+}
+
+void Window::FirstFrameShown() {
+    // What the first screen did not draw is decoded again when it is.
+    engine::PicturePrefetch::SetCurrent(nullptr);
+    prefetch_.reset();
+    // The next frame writes what the frames before the picture wrote.
+    session_->engine().ResumePersist();
+    // The sound device opens: now if the first frame played something.
+    platform_->sound().AllowOpening();
+}
+
+void Window::EndRun() {
+    engine::Engine& eng = session_->engine();
+    eng.ResumePersist();
+    eng.prefs().Flush();
+    if (journal_) journal_->Flush();
 }
 
 void Window::Step() {
@@ -456,6 +493,11 @@ bool Window::QuitDue() const {
 int Window::Run() {
     if (!Open()) return 1;
     try {
+        // The frames before the first picture leave their writes to the
+        // store to the frame after it: no durable write delays the picture.
+        // A scripted run keeps the runner's rule, every frame's writes on
+        // disk at its end.
+        if (options_.script.empty()) session_->engine().PutOffPersist();
         session_->Boot();
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
@@ -480,18 +522,18 @@ int Window::Run() {
                 run.Run(runner::ParseScript(text));
             } catch (const WindowClosed&) {
             }
-            if (journal_) journal_->Flush();
+            EndRun();
             return 0;
         }
         while (!quit_ && PumpEvents()) Step();
-        if (journal_) journal_->Flush();
+        EndRun();
         return 0;
     } catch (const runner::ScriptError& e) {
-        if (journal_) journal_->Flush();
+        EndRun();
         err_ << "nekonazo: " << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
-        if (journal_) journal_->Flush();
+        EndRun();
         err_ << "nekonazo: " << e.what() << "\n";
         return 1;
     }

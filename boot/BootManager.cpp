@@ -2,6 +2,7 @@
 
 #include "boot/Initializer.h"
 #include "engine/core/Engine.h"
+#include "game/Game.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ void BootManager::Start() {
 
 engine::Task BootManager::WaitInitialize() {
     while (!Initializer::isInitialized) co_await engine::WaitFrame{};
-    engine().LoadScene("TitleScene");
+    engine().LoadScene(kFirstScene);
     engine().Destroy(gameObject());
 }
 

@@ -10,6 +10,8 @@ namespace game {
 
 // The scene the build starts in.
 inline constexpr const char* kBootScene = "BootScene";
+// The scene the boot scene hands over to: the first one drawn.
+inline constexpr const char* kFirstScene = "TitleScene";
 
 void RegisterGameComponents(engine::ComponentRegistry& registry);
 // Puts every class-level field of the game back to its start value, as a new

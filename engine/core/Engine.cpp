@@ -317,7 +317,7 @@ void Engine::RunFrame() {
     RunDestroys();
     if (!pendingScene_.empty()) DoSceneLoad();
     CompactComponents();
-    prefs_->Flush();
+    if (!persistPutOff_) prefs_->Flush();
     inFrame_ = false;
     ++frame_;
     time_ += config_.frameSeconds * static_cast<double>(timeScale_);
@@ -332,6 +332,7 @@ void Engine::Pause() {
     for (size_t i = 0; i < components_.size(); ++i) {
         if (Component* c = components_[i]; c != nullptr && c->live_) c->OnApplicationPause(true);
     }
+    persistPutOff_ = false;
     prefs_->Flush();
 }
 

@@ -18,7 +18,9 @@
 //                 scene's objects go, the new ones are created, woken and
 //                 enabled, and the scene event is written with this frame's
 //                 number; their first run and first step come next frame;
-//   9. persist    preferences written during the frame reach the disk;
+//   9. persist    preferences written during the frame reach the disk (those
+//                 of frames run while the persist step is put off reach it in
+//                 the first frame after: see PutOffPersist);
 //  10. clock      the frame number rises by one and game time by 1/60 s
 //                 times the time scale.
 //
@@ -141,10 +143,19 @@ public:
     // ----- loop
     void RunFrame();
     // The application goes to the background / comes back: the pause hooks
-    // of every live component run.
+    // of every live component run. A pause writes the preference store at
+    // once, put off or not: in the background the application may be ended.
     void Pause();
     void Resume();
     bool paused() const { return paused_; }
+    // Frames run from now keep what they write to the preference store in
+    // memory: no durable write (a flushed file, renames) slows them. The
+    // persist step of the first frame after ResumePersist writes it all, and
+    // so does a pause; until then a kill loses those writes. For the frames
+    // before an application's first picture, which a later frame can save.
+    void PutOffPersist() { persistPutOff_ = true; }
+    void ResumePersist() { persistPutOff_ = false; }
+    bool persistPutOff() const { return persistPutOff_; }
 
     // ----- services
     Scheduler& scheduler() { return scheduler_; }
@@ -217,6 +228,7 @@ private:
     uint64_t sceneLoads_ = 0;
     float timeScale_ = 1.0f;
     bool paused_ = false;
+    bool persistPutOff_ = false;
     bool inFrame_ = false;
 
     Scheduler scheduler_;

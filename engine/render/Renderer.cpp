@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "engine/render/PicturePrefetch.h"
 #include "engine/scene/Resources.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
@@ -439,8 +440,9 @@ float Renderer::CanvasScale(const GameObject& o) const {
 }
 
 namespace {
-// Every sheet page's pixels come from its image file through here.
-SDL_Surface* DecodePage(const fs::path& image) { return IMG_Load(image.c_str()); }
+// Every sheet page's pixels come from its image file through here: a
+// picture decoded ahead (PicturePrefetch) or decoded now.
+SDL_Surface* DecodePage(const fs::path& image) { return LoadPicture(image); }
 }  // namespace
 
 SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {

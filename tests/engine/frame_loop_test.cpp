@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
@@ -326,6 +327,52 @@ TEST(EnginePause, SoundHoldsWhileInTheBackground) {
     engine.Resume();
     engine.Resume();
     EXPECT_EQ(platform.audio_.calls, (std::vector<bool>{true, false}));
+}
+
+// The persist step put off: frames keep their writes in memory, the first
+// frame after writes them all; a pause writes at once.
+TEST(EnginePersist, PutOffFramesAreWrittenByTheFirstFrameAfter) {
+    // What the store file on disk holds for `key` (-1: not there).
+    const auto onDisk = [](const fs::path& dir, const std::string& key) {
+        std::ifstream in(dir / engine::Prefs::kFileName);
+        if (!in) return -1;
+        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        return j.is_object() && j["values"].contains(key) ? j["values"][key].get<int>() : -1;
+    };
+    testing_support::TempDir data;
+    engine::HeadlessPlatform platform;
+    engine::EngineConfig config;
+    config.dataDir = data.path();
+    engine::Engine e{config, platform};
+
+    e.prefs().SetInt("plain", 1);
+    e.RunFrame();
+    EXPECT_EQ(onDisk(data.path(), "plain"), 1);
+
+    e.PutOffPersist();
+    e.prefs().SetInt("early", 2);
+    e.RunFrame();
+    e.prefs().SetInt("later", 3);
+    e.RunFrame();
+    EXPECT_EQ(onDisk(data.path(), "early"), -1);
+    EXPECT_EQ(onDisk(data.path(), "later"), -1);
+    e.ResumePersist();
+    EXPECT_EQ(onDisk(data.path(), "early"), -1);
+    e.RunFrame();
+    EXPECT_EQ(onDisk(data.path(), "early"), 2);
+    EXPECT_EQ(onDisk(data.path(), "later"), 3);
+
+    e.PutOffPersist();
+    e.prefs().SetInt("before pause", 4);
+    e.RunFrame();
+    EXPECT_EQ(onDisk(data.path(), "before pause"), -1);
+    e.Pause();
+    EXPECT_EQ(onDisk(data.path(), "before pause"), 4);
+    EXPECT_FALSE(e.persistPutOff());
+    e.Resume();
+    e.prefs().SetInt("after", 5);
+    e.RunFrame();
+    EXPECT_EQ(onDisk(data.path(), "after"), 5);
 }
 
 }  // namespace

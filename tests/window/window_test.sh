@@ -11,16 +11,36 @@ export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
 # checked in every headless test of the same code instead.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# 1. Start to the title, quitting by itself once the title is on screen:
+# 1. Start to the title, quitting by itself a few frames after the title is
+# on screen (its first frame writes to the store and starts its music):
 # drawing on the processor (what a display without a graphics card gets)
-# and through the accelerated renderer.
-for renderer in auto gpu; do
+# and through the accelerated renderer, with sound and muted.
+# The frame of the first line of FILE holding TEXT (nothing when none does).
+frame_of() { { grep -F -- "$2" "$1" || true; } | head -n 1 | sed -E 's/^\{"f":([0-9]+),.*/\1/'; }
+for run in "auto sound" "gpu --mute"; do
+    read -r renderer sound <<<"$run"
     rm -f "$tmp/start.jsonl"
+    args=(--window 540x960 --renderer "$renderer" --quit-on-scene TitleScene)
+    [ "$sound" = --mute ] && args+=(--mute)
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$bin" --window 540x960 --renderer "$renderer" --quit-on-scene TitleScene \
-        --journal "$tmp/start.jsonl" --data-dir "$tmp/data-$renderer"
+        "$bin" "${args[@]}" --journal "$tmp/start.jsonl" --data-dir "$tmp/data-$renderer"
     grep -q '"ev":"scene","name":"TitleScene"' "$tmp/start.jsonl" ||
         { echo "the title was not shown (--renderer $renderer)"; exit 1; }
+    # The sound device opens once the title's first frame is on screen (the
+    # frame after the scene load), never muted.
+    title=$(frame_of "$tmp/start.jsonl" '"ev":"scene","name":"TitleScene"')
+    opened=$(frame_of "$tmp/start.jsonl" '"text":"Sound: the device is open"')
+    if [ "$sound" = --mute ]; then
+        [ -z "$opened" ] || { echo "a muted run opened the sound device"; exit 1; }
+    else
+        [ -n "$opened" ] || { echo "the title's music did not open the sound device"; exit 1; }
+        [ "$opened" -gt $((title + 1)) ] ||
+            { echo "the sound device opened in frame $opened, before the title ($title) was on screen"; exit 1; }
+    fi
+    # What the title wrote to the store before its picture was on screen is
+    # on disk, though the run ended with that picture.
+    grep -q '"PlayCount": 1' "$tmp/data-$renderer/prefs.json" ||
+        { echo "the title's writes to the store were lost (--renderer $renderer)"; exit 1; }
 done
 
 # 2. A real click on the gallery's button "ButtonRest" (at 155, 840 in a

@@ -1,95 +1,46 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
 namespace engine {
 
 namespace {
-constexpr int kChannels = 32;
-}
 
-SdlAudio::SdlAudio(bool mute) : mute_(mute) {
-    // Muted, no device is opened at all: the silent backend keeps the clips' time.
-    if (mute_) return;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        std::fprintf(stderr, "nekonazo: no sound (%s)\n", Mix_GetError());
-        return;
+// Loads the sound module from the program's folder and opens the device;
+// says why when there is no sound.
+std::unique_ptr<AudioBackend> OpenSoundDevice() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path module = (ec ? std::filesystem::path() : exe.parent_path()) / kSoundModule;
+    // The module stays loaded for the rest of the run: the backend's code is in it.
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "nekonazo: no sound (%s)\n", ::dlerror());
+        return nullptr;
     }
-    open_ = true;
-    Mix_AllocateChannels(kChannels);
-    Mix_MasterVolume(mute_ ? 0 : MIX_MAX_VOLUME);
-}
-
-SdlAudio::~SdlAudio() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [k, c] : chunks_) Mix_FreeChunk(c);
-    Mix_CloseAudio();
-}
-
-Mix_Chunk* SdlAudio::Chunk(const AudioClip& clip) {
-    const std::string key = clip.file.string();
-    if (auto it = chunks_.find(key); it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(key.c_str());
-    chunks_[key] = c;
-    return c;
-}
-
-int SdlAudio::Play(const AudioClip& clip, bool loop, float volume) {
-    if (!open_) return 0;
-    Mix_Chunk* c = Chunk(clip);
-    if (c == nullptr) return 0;
-    const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
-    if (channel < 0) return 0;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    const int id = next_++;
-    channelOf_[channel] = id;
-    return id;
-}
-
-void SdlAudio::Stop(int voice) {
-    for (auto& [channel, id] : channelOf_) {
-        if (id == voice) {
-            Mix_HaltChannel(channel);
-            id = 0;
-        }
+    auto open = reinterpret_cast<OpenSoundDeviceFn>(::dlsym(handle, kOpenSoundDevice));
+    if (open == nullptr) {
+        std::fprintf(stderr, "nekonazo: no sound (%s)\n", ::dlerror());
+        return nullptr;
     }
+    char why[256] = {};
+    std::unique_ptr<AudioBackend> device(open(why, sizeof why));
+    if (!device) std::fprintf(stderr, "nekonazo: no sound (%s)\n", why);
+    return device;
 }
 
-void SdlAudio::SetVoiceVolume(int voice, float volume) {
-    for (const auto& [channel, id] : channelOf_) {
-        if (id == voice) Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    }
-}
+}  // namespace
 
-bool SdlAudio::IsPlaying(int voice) const {
-    for (const auto& [channel, id] : channelOf_) {
-        if (id == voice) return Mix_Playing(channel) != 0;
-    }
-    return false;
-}
-
-void SdlAudio::Suspend(bool suspended) {
-    if (!open_) return;
-    if (suspended) {
-        Mix_Pause(-1);
-    } else {
-        Mix_Resume(-1);
-    }
-}
-
-void SdlAudio::SetMasterVolume(float volume) {
-    if (!open_ || mute_) return;
-    Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-}
+SdlPlatform::SdlPlatform(bool mute, bool echoLog) : audio_(mute, OpenSoundDevice), echoLog_(echoLog) {}
 
 void SdlPlatform::Log(std::string_view text) {
     if (echoLog_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());

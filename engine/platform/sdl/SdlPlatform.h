@@ -1,60 +1,41 @@
 #pragma once
 // The SDL2 backend: sound through SDL_mixer, addresses handed to the
 // desktop's opener. The window itself is driven by the application.
+//
+// SDL_mixer and the many libraries it brings (decoders, sound servers) are
+// loaded only when the sound device is opened (see DeferredAudio): from the
+// module libnekonazo_sound.so beside the program (MixerAudio.cpp), so that
+// a start, and a silent run, go without them.
 
-#include <SDL2/SDL_mixer.h>
-
-#include <map>
 #include <string>
 
-#include "engine/audio/Audio.h"
+#include "engine/audio/DeferredAudio.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
 
-class SdlAudio final : public AudioBackend {
-public:
-    // `mute` silences the output whatever the game sets.
-    explicit SdlAudio(bool mute);
-    ~SdlAudio() override;
-    SdlAudio(const SdlAudio&) = delete;
-    SdlAudio& operator=(const SdlAudio&) = delete;
-
-    bool ok() const { return open_; }
-    int Play(const AudioClip& clip, bool loop, float volume) override;
-    void Stop(int voice) override;
-    void SetVoiceVolume(int voice, float volume) override;
-    bool IsPlaying(int voice) const override;
-    void SetMasterVolume(float volume) override;
-    void Tick(double) override {}
-    void Suspend(bool suspended) override;
-
-private:
-    Mix_Chunk* Chunk(const AudioClip& clip);
-    bool open_ = false;
-    bool mute_ = false;
-    std::map<std::string, Mix_Chunk*> chunks_;
-    // Voice id of each mixer channel (0: free).
-    std::map<int, int> channelOf_;
-    int next_ = 1;
-};
+// The module's one entry: opens the sound device and returns the backend
+// playing on it, or null with the reason in `why` (at most `size` bytes).
+using OpenSoundDeviceFn = AudioBackend* (*)(char* why, unsigned size);
+inline constexpr const char* kSoundModule = "libnekonazo_sound.so";
+inline constexpr const char* kOpenSoundDevice = "nekonazo_open_sound_device";
 
 class SdlPlatform final : public Platform {
 public:
     // Debug lines reach standard error only with `echoLog` (they are always
-    // in the trace); errors always do.
-    SdlPlatform(bool mute, bool echoLog) : audio_(mute), echoLog_(echoLog) {}
+    // in the trace); errors always do. `mute` never opens a sound device.
+    SdlPlatform(bool mute, bool echoLog);
     void Log(std::string_view text) override;
     void Error(std::string_view text) override;
     // Runs the desktop's opener (xdg-open) with the address as its one
     // argument: no shell ever sees it.
     void OpenURL(const std::string& url) override;
     // Without a sound device the game still keeps its clips' time, silently.
-    AudioBackend& audio() override { return audio_.ok() ? static_cast<AudioBackend&>(audio_) : silent_; }
+    AudioBackend& audio() override { return audio_; }
+    DeferredAudio& sound() { return audio_; }
 
 private:
-    SdlAudio audio_;
-    HeadlessAudio silent_;
+    DeferredAudio audio_;
     bool echoLog_ = false;
 };
 

@@ -1,0 +1,90 @@
+#pragma once
+// Pictures decoded before they are first drawn. A program that knows which
+// picture files its first screen shows has them decoded on worker threads
+// while it does other things (opening its window, reading its data); the
+// renderer's sheet decoding (LoadPicture) then takes a ready picture instead
+// of decoding the file itself, and waits only for one still being decoded.
+//
+// A worker decodes with IMG_Load, as LoadPicture does without a prefetch, so
+// a picture taken is the one the renderer would have decoded. A file that a
+// worker could not decode is decoded again by LoadPicture on its own thread,
+// where IMG_GetError() then says why, as it would have without a prefetch.
+
+#include <SDL2/SDL.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class PicturePrefetch {
+public:
+    using FileList = std::vector<std::filesystem::path>;
+    // Starts decoding `files` (each name once, in the order given) on at most
+    // `threads` worker threads, each taking the next file not yet started.
+    explicit PicturePrefetch(const FileList& files, int threads = 2);
+    // The same for the files `list` returns, which the first worker finds
+    // (on the caller's thread without a worker): finding them is work too.
+    explicit PicturePrefetch(std::function<FileList()> list, int threads = 2);
+    // Lets the decoding in progress finish, starts no more, and frees every
+    // picture not taken.
+    ~PicturePrefetch();
+    PicturePrefetch(const PicturePrefetch&) = delete;
+    PicturePrefetch& operator=(const PicturePrefetch&) = delete;
+
+    // The decoded picture of `file`, once: the caller owns it (SDL_FreeSurface).
+    // Waits while a worker is decoding it; decodes it on the caller's thread
+    // when no worker has started on it yet. Null when `file` was not asked
+    // for, was taken already, or does not decode.
+    SDL_Surface* Take(const std::filesystem::path& file);
+    // How many pictures Take has handed out.
+    int taken() const;
+    // How many pictures the workers have decoded so far.
+    int decodedAhead() const;
+
+    // The prefetch that LoadPicture takes pictures from (none: every picture
+    // is decoded when it is first drawn). Set and used on one thread.
+    static PicturePrefetch* Current();
+    static void SetCurrent(PicturePrefetch* prefetch);
+
+private:
+    enum class State { Waiting, Decoding, Ready, Failed, Gone };
+    struct Entry {
+        std::filesystem::path file;
+        std::string key;
+        State state = State::Waiting;
+        SDL_Surface* picture = nullptr;
+    };
+    void Work(bool lists);
+    void List(const FileList& files);
+
+    std::function<FileList()> list_;
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    // Set once the files are known; entries_ holds them from then on.
+    bool listed_ = false;
+    std::vector<Entry> entries_;
+    bool stopping_ = false;
+    int taken_ = 0;
+    int decodedAhead_ = 0;
+    std::vector<std::thread> workers_;
+};
+
+// The picture of a sprite sheet's image file: the one the current prefetch
+// decoded for it, else decoded now by IMG_Load. Null when it cannot be
+// decoded; IMG_GetError() says why.
+SDL_Surface* LoadPicture(const std::filesystem::path& file);
+
+// The picture files that the scene NAME (Scenes/NAME.json under `assets`)
+// shows once loaded: the images of the sheet pages that the sprites of its
+// active objects lie on, templates included, each once, in the order met.
+// Only what the files name: a file that cannot be read or parsed adds
+// nothing (loading the scene says what is wrong with it).
+std::vector<std::filesystem::path> ScenePictures(const std::filesystem::path& assets, const std::string& scene);
+
+}  // namespace engine

@@ -1,0 +1,279 @@
+// Pictures decoded ahead on worker threads: a picture taken is the one the
+// renderer would have decoded itself, a file that does not decode falls back
+// to the renderer's own decoding with the same error, and the first scene's
+// pictures are found from its data as the loader finds its sprites.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/render/PicturePrefetch.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Resources.h"
+#include "engine/ui/Ui.h"
+#include "game/Game.h"
+#include "tests/support/SoftwareTarget.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// A picture of `w` x `h` whose pixels all differ from their neighbours'.
+void WritePicture(const fs::path& file, int w, int h, uint8_t seed) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 0] = static_cast<uint8_t>(x + seed);
+            row[x * 4 + 1] = static_cast<uint8_t>(y * 3 + seed);
+            row[x * 4 + 2] = static_cast<uint8_t>(x ^ y);
+            row[x * 4 + 3] = static_cast<uint8_t>(255 - x);
+        }
+    }
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+}
+
+bool SamePicture(const SDL_Surface* a, const SDL_Surface* b) {
+    if (a == nullptr || b == nullptr || a->w != b->w || a->h != b->h || a->format->format != b->format->format ||
+        a->pitch != b->pitch) {
+        return false;
+    }
+    return std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * static_cast<size_t>(a->h)) == 0;
+}
+
+struct Surface {
+    SDL_Surface* s;
+    explicit Surface(SDL_Surface* p) : s(p) {}
+    ~Surface() {
+        if (s != nullptr) SDL_FreeSurface(s);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+};
+
+class Prefetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a_ = dir_.path() / "a.png";
+        b_ = dir_.path() / "b.png";
+        WritePicture(a_, 96, 64, 1);
+        WritePicture(b_, 64, 96, 2);
+    }
+    void TearDown() override { engine::PicturePrefetch::SetCurrent(nullptr); }
+    TempDir dir_;
+    fs::path a_;
+    fs::path b_;
+};
+
+// Until the workers have decoded `n` pictures (a few seconds at most).
+bool AwaitDecoded(const engine::PicturePrefetch& prefetch, int n) {
+    for (int i = 0; i < 1000 && prefetch.decodedAhead() < n; ++i) SDL_Delay(10);
+    return prefetch.decodedAhead() == n;
+}
+
+TEST_F(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
+    // The same file under another spelling of its path is one file.
+    engine::PicturePrefetch prefetch({a_, b_, dir_.path() / "." / "a.png"});
+    ASSERT_TRUE(AwaitDecoded(prefetch, 2));
+    for (const fs::path& f : {b_, a_}) {
+        Surface ahead(prefetch.Take(f));
+        Surface direct(IMG_Load(f.c_str()));
+        ASSERT_NE(ahead.s, nullptr) << f;
+        EXPECT_TRUE(SamePicture(ahead.s, direct.s)) << f;
+    }
+    EXPECT_EQ(prefetch.taken(), 2);
+    // Once only, and nothing for a file it was not asked for.
+    EXPECT_EQ(prefetch.Take(a_), nullptr);
+    EXPECT_EQ(prefetch.Take(dir_.path() / "c.png"), nullptr);
+    EXPECT_EQ(prefetch.taken(), 2);
+}
+
+TEST_F(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {
+    engine::PicturePrefetch prefetch({a_});
+    engine::PicturePrefetch::SetCurrent(&prefetch);
+    ASSERT_TRUE(AwaitDecoded(prefetch, 1));
+    Surface direct(IMG_Load(a_.c_str()));
+    Surface first(engine::LoadPicture(a_));
+    EXPECT_EQ(prefetch.taken(), 1);
+    Surface second(engine::LoadPicture(a_));
+    Surface other(engine::LoadPicture(b_));
+    EXPECT_EQ(prefetch.taken(), 1);
+    EXPECT_TRUE(SamePicture(first.s, direct.s));
+    EXPECT_TRUE(SamePicture(second.s, direct.s));
+    ASSERT_NE(other.s, nullptr);
+    EXPECT_EQ(other.s->w, 64);
+}
+
+TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
+    const fs::path damaged = dir_.path() / "damaged.png";
+    std::ofstream(damaged) << "\x89PNG\r\n\x1a\n not a picture";
+    const fs::path missing = dir_.path() / "missing.png";
+    for (const fs::path& f : {damaged, missing}) {
+        engine::PicturePrefetch::SetCurrent(nullptr);
+        SDL_ClearError();
+        ASSERT_EQ(IMG_Load(f.c_str()), nullptr);
+        const std::string expected = IMG_GetError();
+        ASSERT_FALSE(expected.empty());
+
+        engine::PicturePrefetch prefetch({f, a_});
+        engine::PicturePrefetch::SetCurrent(&prefetch);
+        SDL_ClearError();
+        EXPECT_EQ(engine::LoadPicture(f), nullptr) << f;
+        EXPECT_EQ(IMG_GetError(), expected) << f;
+        EXPECT_EQ(prefetch.taken(), 0);
+        engine::PicturePrefetch::SetCurrent(nullptr);
+    }
+}
+
+TEST_F(Prefetch, APictureNoWorkerStartedOnIsDecodedByTheCaller) {
+    engine::PicturePrefetch prefetch({a_, b_}, 0);
+    Surface direct(IMG_Load(b_.c_str()));
+    Surface taken(prefetch.Take(b_));
+    EXPECT_TRUE(SamePicture(taken.s, direct.s));
+    EXPECT_EQ(prefetch.Take(b_), nullptr);
+    EXPECT_EQ(prefetch.taken(), 1);
+    EXPECT_EQ(prefetch.decodedAhead(), 0);
+}
+
+TEST_F(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
+    // Asked for before the first worker has found its files, a picture is
+    // still the prefetch's; a list that fails leaves the decoding to the
+    // caller.
+    engine::PicturePrefetch prefetch([this] {
+        SDL_Delay(50);
+        return engine::PicturePrefetch::FileList{a_};
+    });
+    Surface taken(prefetch.Take(a_));
+    Surface direct(IMG_Load(a_.c_str()));
+    EXPECT_TRUE(SamePicture(taken.s, direct.s));
+    EXPECT_EQ(prefetch.taken(), 1);
+
+    engine::PicturePrefetch failed([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
+    engine::PicturePrefetch::SetCurrent(&failed);
+    EXPECT_EQ(failed.Take(a_), nullptr);
+    Surface loaded(engine::LoadPicture(a_));
+    EXPECT_TRUE(SamePicture(loaded.s, direct.s));
+    EXPECT_EQ(failed.taken(), 0);
+}
+
+TEST_F(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
+    // More files than workers, ended at once, after one picture, after all:
+    // the workers are joined and every picture not taken is freed (the
+    // sanitizer build finds a leak).
+    std::vector<fs::path> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back(dir_.path() / ("p" + std::to_string(i) + ".png"));
+        WritePicture(files.back(), 256, 256, static_cast<uint8_t>(i));
+    }
+    for (int take : {0, 1, 12}) {
+        engine::PicturePrefetch prefetch(files, 3);
+        for (int i = 0; i < take; ++i) {
+            Surface s(prefetch.Take(files[static_cast<size_t>(i)]));
+            EXPECT_NE(s.s, nullptr);
+        }
+        EXPECT_EQ(prefetch.taken(), take);
+    }
+    // And once all of them are decoded, none taken.
+    engine::PicturePrefetch prefetch(files, 3);
+    EXPECT_TRUE(AwaitDecoded(prefetch, 12));
+}
+
+// ------------------------------------------------------------ a scene's pictures
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(ScenePictures, ThePagesTheActiveSpritesLieOn) {
+    TempDir dir;
+    const fs::path& a = dir.path();
+    Write(a / "Images/One.sheet.json", R"({"image": "One.png", "width": 8, "height": 8,
+        "sprites": [{"name": "ui/Star.png", "x": 0, "y": 0, "w": 4, "h": 4}]})");
+    Write(a / "Images/Paged.sheet.json", R"({"pages": [{"image": "Paged.png", "width": 8, "height": 8},
+                  {"image": "Paged.1.png", "width": 8, "height": 8}],
+        "sprites": [{"name": "Front", "x": 0, "y": 0, "w": 4, "h": 4},
+                    {"name": "Back", "page": 1, "x": 0, "y": 0, "w": 4, "h": 4}]})");
+    Write(a / "Images/Hidden.sheet.json", R"({"image": "Hidden.png", "width": 8, "height": 8,
+        "sprites": [{"name": "H", "x": 0, "y": 0, "w": 4, "h": 4}]})");
+    Write(a / "Prefabs/Shown.json", R"({"template": "Prefabs/Shown", "objects": [{"name": "S",
+        "components": [{"type": "SpriteRenderer", "sprite": "Images/Paged:Back"}]}]})");
+    Write(a / "Prefabs/Unseen.json", R"({"template": "Prefabs/Unseen", "objects": [{"name": "U",
+        "components": [{"type": "Image", "sprite": "Images/Hidden:H"}]}]})");
+    Write(a / "Scenes/S.json", R"({"scene": "S", "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Clock", "components": [{"type": "Text", "text": "12:30"}]},
+            {"name": "Star", "components": [{"type": "Image", "sprite": "Images/One:Star"}]},
+            {"name": "Again", "components": [{"type": "Image", "sprite": "Images/One:Star"}]},
+            {"name": "Nothing", "components": [{"type": "Image", "sprite": "Images/One:NoSuchSprite"}]},
+            {"name": "Outside", "components": [{"type": "Image", "sprite": "../Images/One:Star"}]},
+            {"name": "Off", "active": false, "children": [
+                {"name": "Under", "components": [{"type": "Image", "sprite": "Images/Hidden:H"}]}]},
+            {"template": "Prefabs/Unseen", "name": "Closed", "active": false},
+            {"template": "Prefabs/Shown", "name": "Open"},
+            {"template": "Prefabs/Shown", "name": "OpenToo"}]},
+        {"name": "Front", "components": [{"type": "SpriteRenderer", "sprite": "Images/Paged:Front"}]}]})");
+    const std::vector<fs::path> expected = {a / "Images/One.png", a / "Images/Paged.1.png", a / "Images/Paged.png"};
+    EXPECT_EQ(engine::ScenePictures(a, "S"), expected);
+    // A scene that is not there, or not a scene's name, shows nothing.
+    EXPECT_TRUE(engine::ScenePictures(a, "Missing").empty());
+    EXPECT_TRUE(engine::ScenePictures(a, "../Scenes/S").empty());
+    Write(a / "Scenes/Broken.json", R"({"scene": "Broken", "objects": [)");
+    EXPECT_TRUE(engine::ScenePictures(a, "Broken").empty());
+}
+
+// The game's first scene as the loader builds it: the pictures of its active
+// sprites are the ones found from its file.
+TEST(ScenePictures, TheFirstScenesPicturesAreTheOnesItsSpritesUse) {
+    testing_support::TestWorld world;
+    world.engine().LoadSceneNow(game::kFirstScene);
+    std::set<fs::path> used;
+    world.engine().Walk([&](engine::GameObject& o) {
+        if (const auto* image = o.GetComponent<engine::Image>(); image != nullptr && image->sprite != nullptr) {
+            used.insert(image->sprite->sheet->image);
+        }
+    }, true);
+    const std::vector<fs::path> found = engine::ScenePictures(world.engine().resources().root(), game::kFirstScene);
+    ASSERT_FALSE(used.empty());
+    EXPECT_EQ(std::set<fs::path>(found.begin(), found.end()), used);
+}
+
+// The renderer decodes a sheet's picture through LoadPicture: drawn with the
+// first scene's pictures decoded ahead, the title is the same picture.
+TEST(ScenePictures, TheTitleDrawnWithItsPicturesDecodedAheadIsTheSame) {
+    engine::Fonts fonts;
+    app::Options o = testing_support::TestWorld::DefaultOptions();
+    o.screenW = 270;
+    o.screenH = 480;
+    testing_support::TestWorld world(o);
+    world.Boot();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine().sceneName() == game::kFirstScene; }, 1200));
+    world.Frames(2);
+    const SDL_Rect viewport{0, 0, o.screenW, o.screenH};
+    testing_support::SoftwareTarget direct(fonts, o.screenW, o.screenH);
+    direct.renderer->Draw(world.engine(), viewport);
+    direct.renderer->Finish(engine::Repaint::Whole);
+
+    engine::PicturePrefetch prefetch(engine::ScenePictures(world.engine().resources().root(), game::kFirstScene));
+    engine::PicturePrefetch::SetCurrent(&prefetch);
+    testing_support::SoftwareTarget ahead(fonts, o.screenW, o.screenH);
+    ahead.renderer->Draw(world.engine(), viewport);
+    ahead.renderer->Finish(engine::Repaint::Whole);
+    engine::PicturePrefetch::SetCurrent(nullptr);
+    EXPECT_GE(prefetch.taken(), 1);
+    EXPECT_TRUE(ahead.SamePicture(direct));
+}
+
+}  // namespace
