@@ -242,7 +242,7 @@ TEST(ScenePictures, TheFirstScenesPicturesAreTheOnesItsSpritesUse) {
     std::set<fs::path> used;
     world.engine().Walk([&](engine::GameObject& o) {
         if (const auto* image = o.GetComponent<engine::Image>(); image != nullptr && image->sprite != nullptr) {
-            used.insert(image->sprite->sheet->image);
+            used.insert(image->sprite->sheet->pages[static_cast<size_t>(image->sprite->page)].image);
         }
     }, true);
     const std::vector<fs::path> found = engine::ScenePictures(world.engine().resources().root(), game::kFirstScene);
