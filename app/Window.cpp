@@ -15,6 +15,7 @@
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
+#include "engine/platform/sdl/FirstFrameReport.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
@@ -435,6 +436,8 @@ void Window::Present() {
         } else {
             SDL_RenderPresent(sdl_);
         }
+        // The first title frame is on screen: when, for a benchmark that asks.
+        if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
     if (++presented_ == 1) FirstFrameShown();
     if (QuitDue()) return;

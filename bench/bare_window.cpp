@@ -10,6 +10,8 @@
 //               [--quit-after-frames N] [--quit-after-first-frame] [--report]
 //
 // --report prints the renderer it chose ("renderer NAME vsync 0|1 surface 0|1").
+// With NEKONAZO_FIRST_FRAME_FILE set it writes when its first frame was on
+// screen (engine/platform/sdl/FirstFrameReport.h).
 
 #include <SDL2/SDL.h>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/sdl/FirstFrameReport.h"
 #include "engine/platform/sdl/RendererChoice.h"
 
 namespace {
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
         SDL_SetRenderDrawColor(renderer, 255, 200, 120, 255);
         SDL_RenderFillRect(renderer, &box);
         SDL_RenderPresent(renderer);
+        engine::ReportFirstFramePresented();
         ++presented;
         // Without vsync, hold the pace of 60 frames a second.
         if (!vsync) {
