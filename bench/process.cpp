@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 extern char** environ;
@@ -58,6 +59,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
     out.spawnerPeakKb = OwnPeakRssKb();
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
+    timespec spawnTime{};
+    clock_gettime(CLOCK_MONOTONIC, &spawnTime);
+    out.spawnMonotonicNs = static_cast<long long>(spawnTime.tv_sec) * 1000000000LL + spawnTime.tv_nsec;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {

@@ -21,6 +21,9 @@ struct ProcessResult {
     int signal = 0;
     // From the start to its end as seen by wait4.
     double wallSeconds = 0.0;
+    // CLOCK_MONOTONIC in nanoseconds just before posix_spawn: what a time
+    // the program reports on the same clock is measured from.
+    long long spawnMonotonicNs = 0;
     double userSeconds = 0.0;
     double systemSeconds = 0.0;
     // Its peak resident set, in KiB (ru_maxrss). Linux counts in it the

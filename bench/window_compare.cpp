@@ -1,12 +1,15 @@
 // The game's window next to a bare SDL2 program (bare_window) on the same
-// display, in one run: the time from starting a program to its exit after
-// its first frame on screen (the game's first title frame), the CPU a frame
-// of the title (the difference between a short and a long run over the
-// frames between), and peak resident memory. The bare program runs both
-// ways it can draw (--renderer gpu and --renderer software); the faster of
-// the two to start is the floor the game is judged against. Prints a table
-// with the figures of all three, the ratios to the floor and a verdict per
-// limit; exits 1 when a limit fails, 2 when a program could not be run.
+// display, in one run: the time from starting a program to its first frame
+// presented (the game's first title frame), as the program itself tells it
+// (engine/platform/sdl/FirstFrameReport.h) against the time it was started,
+// and beside it the time to its exit after that frame; the CPU a frame of
+// the title (the difference between a short and a long run over the frames
+// between), and peak resident memory. The bare program runs both ways it
+// can draw (--renderer gpu and --renderer software); the faster of the two
+// to its first frame is the floor the game is judged against. Prints a
+// table with the figures of all three, the ratios to the floor and a
+// verdict per limit; exits 1 when a limit fails, 2 when a program could not
+// be run or did not report its first frame.
 // bench/window_bench.sh runs it under a virtual display.
 //
 //   window_compare [--game PATH] [--bare PATH] [--window WxH] [--runs N]
@@ -24,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_frame.h"
 #include "bench/process.h"
+#include "engine/platform/sdl/FirstFrameReport.h"
 
 namespace {
 
@@ -50,23 +55,45 @@ struct Config {
     std::string renderer = "auto";
 };
 
-// One run of a program: it ended with status 0, its wall time from start to
-// exit, its CPU (user + system, all its threads) and its peak resident set.
+// One run of a program: it ended with status 0 (and, when asked, reported
+// its first frame), its wall time from start to exit, from start to its
+// first frame presented when asked, its CPU (user + system, all its
+// threads) and its peak resident set.
 struct Outcome {
     bool ok = false;
     double wallSeconds = 0.0;
+    double firstFrameMs = 0.0;
     double cpuSeconds = 0.0;
     long maxRssKb = 0;
 };
 
 // Starts `args` afresh and waits for it. What it prints would break up the
-// table: its output goes to `log`, shown only when it fails.
-Outcome Run(const std::vector<std::string>& args, const std::string& log) {
+// table: its output goes to `log`, shown only when it fails. With a
+// `firstFrameFile`, the program is asked to write there when its first
+// frame was presented; a run that does not is a failure.
+Outcome Run(const std::vector<std::string>& args, const std::string& log, const std::string& firstFrameFile = {}) {
+    std::error_code ec;
+    if (!firstFrameFile.empty()) {
+        fs::remove(firstFrameFile, ec);
+        ::setenv(engine::kFirstFrameFileVariable, firstFrameFile.c_str(), 1);
+    }
     const bench::ProcessResult r = bench::RunProcess(args, log);
+    ::unsetenv(engine::kFirstFrameFileVariable);
     if (!r.ok()) bench::ReportFailure(stderr, "window_compare: " + args[0], r, log);
     const std::string note = bench::PeakNote("window_compare: " + args[0], r);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-    return {r.ok(), r.wallSeconds, r.cpuSeconds(), r.peakRssKb};
+    Outcome o{r.ok(), r.wallSeconds, 0.0, r.cpuSeconds(), r.peakRssKb};
+    if (o.ok && !firstFrameFile.empty()) {
+        const bench::FirstFrameTime t = bench::ReadFirstFrame(firstFrameFile, r.spawnMonotonicNs);
+        if (t.ok) {
+            o.firstFrameMs = t.ms;
+        } else {
+            std::fprintf(stderr, "window_compare: %s: no time to its first frame: %s\n", args[0].c_str(),
+                         t.error.c_str());
+            o.ok = false;
+        }
+    }
+    return o;
 }
 
 double Median(std::vector<double> v) {
@@ -120,6 +147,7 @@ std::string RendererOf(const std::string& bare, const std::string& window, const
 }
 
 struct Samples {
+    std::vector<double> firstMs;
     std::vector<double> startMs;
     std::vector<double> frameMs;
     long peakKb = 0;
@@ -147,15 +175,19 @@ int main(int argc, char** argv) {
     const fs::path tmp = fs::temp_directory_path() / ("nekonazo-window-bench-" + std::to_string(::getpid()));
     fs::create_directories(tmp);
     const std::string log = (tmp / "output.txt").string();
+    const std::string firstFrame = (tmp / "first-frame.txt").string();
     int data = 0;
-    // Each start of the game gets a fresh data folder: a first start.
+    // Each start of the game gets a fresh data folder: a first start. A run
+    // to the title is asked when its first frame was presented.
     auto game = [&](const std::string& quitOption, const std::string& value) {
         const std::string dir = (tmp / ("data-" + std::to_string(data++))).string();
         return Run({c.game, "--window", c.window, quitOption, value, "--data-dir", dir, "--mute", "--renderer", c.renderer},
-                   log);
+                   log, quitOption == "--quit-on-scene" ? firstFrame : std::string());
     };
     auto bare = [&](const char* way, long long frames) {
-        if (frames < 0) return Run({c.bare, "--window", c.window, "--renderer", way, "--quit-after-first-frame"}, log);
+        if (frames < 0) {
+            return Run({c.bare, "--window", c.window, "--renderer", way, "--quit-after-first-frame"}, log, firstFrame);
+        }
         return Run({c.bare, "--window", c.window, "--renderer", way, "--quit-after-frames", std::to_string(frames)}, log);
     };
 
@@ -174,15 +206,18 @@ int main(int argc, char** argv) {
     g.Note(game("--quit-on-scene", "TitleScene"));
     for (int w = 0; w < kBareWayCount; ++w) b[w].Note(bare(kBareWays[w], -1));
     for (int i = 0; i < c.runs && allOk(); ++i) {
+        // First frame / exit, each from the start.
         const Outcome go = game("--quit-on-scene", "TitleScene");
         g.Note(go);
+        g.firstMs.push_back(go.firstFrameMs);
         g.startMs.push_back(go.wallSeconds * 1000.0);
-        std::printf("  start   run %d: nekonazo %8.1f ms", i + 1, go.wallSeconds * 1000.0);
+        std::printf("  start   run %d: nekonazo %6.1f / %6.1f ms", i + 1, go.firstFrameMs, go.wallSeconds * 1000.0);
         for (int w = 0; w < kBareWayCount; ++w) {
             const Outcome bo = bare(kBareWays[w], -1);
             b[w].Note(bo);
+            b[w].firstMs.push_back(bo.firstFrameMs);
             b[w].startMs.push_back(bo.wallSeconds * 1000.0);
-            std::printf("   bare %s %8.1f ms", kBareWays[w], bo.wallSeconds * 1000.0);
+            std::printf("   bare %s %6.1f / %6.1f ms", kBareWays[w], bo.firstFrameMs, bo.wallSeconds * 1000.0);
         }
         std::printf("\n");
         std::fflush(stdout);
@@ -209,50 +244,62 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(tmp, ec);
     if (!allOk()) {
-        std::printf("a program did not run to its end: no figures\n");
+        std::printf("a program did not run to its end or did not report its first frame: no figures\n");
         return 2;
     }
 
-    // The floor: the bare way that starts sooner, all its figures with it.
-    const int f = Median(b[1].startMs) < Median(b[0].startMs) ? 1 : 0;
+    // The floor: the bare way sooner to its first frame, all its figures
+    // with it.
+    const int f = Median(b[1].firstMs) < Median(b[0].firstMs) ? 1 : 0;
+    const double gFirst = Median(g.firstMs);
     const double gStart = Median(g.startMs);
     const double gFrame = Median(g.frameMs);
     const double gMb = static_cast<double>(g.peakKb) / 1024.0;
+    double bFirst[kBareWayCount];
     double bStart[kBareWayCount];
     double bFrame[kBareWayCount];
     double bMb[kBareWayCount];
     for (int w = 0; w < kBareWayCount; ++w) {
+        bFirst[w] = Median(b[w].firstMs);
         bStart[w] = Median(b[w].startMs);
         bFrame[w] = Median(b[w].frameMs);
         bMb[w] = static_cast<double>(b[w].peakKb) / 1024.0;
     }
-    const double startRatio = bStart[f] > 0.0 ? gStart / bStart[f] : 0.0;
+    const double firstRatio = bFirst[f] > 0.0 ? gFirst / bFirst[f] : 0.0;
+    // Shown beside it, not judged: the same to the program's exit.
+    const double exitRatio = bStart[f] > 0.0 ? gStart / bStart[f] : 0.0;
     // A bare frame so cheap that it rounds to nothing makes no ratio: fail.
     const double frameRatio = bFrame[f] > 0.0 ? gFrame / bFrame[f] : 1e9;
     const double extraMb = gMb - bMb[f];
-    const bool startPass = bStart[f] > 0.0 && startRatio <= kStartRatioLimit;
+    const bool startPass = bFirst[f] > 0.0 && firstRatio <= kStartRatioLimit;
     const bool framePass = bFrame[f] > 0.0 && frameRatio <= kFrameRatioLimit;
     const bool memoryPass = extraMb <= kMemoryExtraLimitMb;
 
     auto spread = [](const std::vector<double>& v) {
         return std::to_string(static_cast<int>(Min(v))) + "-" + std::to_string(static_cast<int>(Max(v)));
     };
-    std::printf("\nfloor: bare_window --renderer %s (the faster of the two to start)\n", kBareWays[f]);
+    std::printf("\nfloor: bare_window --renderer %s (the sooner of the two to its first frame)\n", kBareWays[f]);
     char frameLabel[64] = {};
     std::snprintf(frameLabel, sizeof frameLabel, "CPU a frame, frames %lld-%lld (ms)", c.shortFrames + 1, c.longFrames);
-    std::printf("\n%-36s %10s %10s %10s %10s %10s  %s\n", "measure", "nekonazo", "bare gpu", "bare soft", "figure",
+    std::printf("\n%-40s %10s %10s %10s %10s %10s  %s\n", "measure", "nekonazo", "bare gpu", "bare soft", "figure",
                 "limit", "verdict");
-    std::printf("%-36s %10.1f %10.1f %10.1f %9.2fx %9.2fx  %s\n", "start to 1st frame, to exit (ms)", gStart,
-                bStart[0], bStart[1], startRatio, kStartRatioLimit, Verdict(startPass));
-    std::printf("%-36s %10s %10s %10s\n", "  spread of runs (ms)", spread(g.startMs).c_str(),
+    std::printf("%-40s %10.1f %10.1f %10.1f %9.2fx %9.2fx  %s\n", "start to first presented title frame (ms)",
+                gFirst, bFirst[0], bFirst[1], firstRatio, kStartRatioLimit, Verdict(startPass));
+    std::printf("%-40s %10s %10s %10s\n", "  spread of runs (ms)", spread(g.firstMs).c_str(),
+                spread(b[0].firstMs).c_str(), spread(b[1].firstMs).c_str());
+    std::printf("%-40s %10.1f %10.1f %10.1f %9.2fx %10s  %s\n", "start to exit after that frame (ms)", gStart,
+                bStart[0], bStart[1], exitRatio, "-", "shown");
+    std::printf("%-40s %10s %10s %10s\n", "  spread of runs (ms)", spread(g.startMs).c_str(),
                 spread(b[0].startMs).c_str(), spread(b[1].startMs).c_str());
-    std::printf("%-36s %10.3f %10.3f %10.3f %9.2fx %9.2fx  %s\n", frameLabel, gFrame, bFrame[0], bFrame[1], frameRatio,
+    std::printf("%-40s %10.3f %10.3f %10.3f %9.2fx %9.2fx  %s\n", frameLabel, gFrame, bFrame[0], bFrame[1], frameRatio,
                 kFrameRatioLimit, Verdict(framePass));
-    std::printf("%-36s %10.1f %10.1f %10.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory, most (MB)", gMb, bMb[0],
+    std::printf("%-40s %10.1f %10.1f %10.1f %+8.1fMB %+8.1fMB  %s\n", "peak resident memory, most (MB)", gMb, bMb[0],
                 bMb[1], extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
-    std::printf("\nstart and CPU: medians of the runs; the game's first frame is its first title frame; CPU a frame:\n"
-                "the difference of a run of %lld frames and one of %lld, over the frames between; peak memory:\n"
-                "the most of any run (the game's at the title)\n",
+    std::printf("\nstart and CPU: medians of the runs; start: from just before the program is spawned to the time\n"
+                "it reports right after presenting its first frame (the game's first title frame), both on\n"
+                "CLOCK_MONOTONIC; to exit: the same run to its end (teardown and exit counted), not judged;\n"
+                "CPU a frame: the difference of a run of %lld frames and one of %lld, over the frames between;\n"
+                "peak memory: the most of any run (the game's at the title)\n",
                 c.longFrames, c.shortFrames);
     const bool pass = startPass && framePass && memoryPass;
     std::printf("\n%s\n", pass ? "all limits PASS" : "a limit FAILS");

@@ -1,8 +1,9 @@
 // The tests of the benchmarks' parts. Started with --child, the binary is
 // instead a small child for the process helper's tests: it touches memory,
-// spends CPU time, speaks and exits as told.
+// spends CPU time, speaks and exits as told, or reports its first frame
+// presented after N ms.
 //
-//   bench_tests --child touch-mib N | spin-ms N | say-and-exit N
+//   bench_tests --child touch-mib N | spin-ms N | say-and-exit N | first-frame-after-ms N
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/platform/sdl/FirstFrameReport.h"
 
 namespace {
 
@@ -43,6 +47,11 @@ int Child(const std::string& what, long n) {
         std::fflush(stdout);
         std::fprintf(stderr, "to standard error\n");
         return static_cast<int>(n);
+    }
+    if (what == "first-frame-after-ms") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(n));
+        engine::ReportFirstFramePresented();
+        return 0;
     }
     return 99;
 }
