@@ -3,8 +3,9 @@
 #  1. under one virtual display, the game's window next to bare_window (a
 #     bare SDL2 program with the same window and the same renderer choice),
 #     run both ways it draws (--renderer gpu and --renderer software), the
-#     faster to start being the floor: start to exit after the first
-#     (title) frame on screen, CPU a title frame and peak resident memory,
+#     sooner to its first frame being the floor: start to the first
+#     (title) frame presented, as each program reports it (and, not judged,
+#     to its exit), CPU a title frame and peak resident memory,
 #     each program's figures and a verdict per limit (window_compare; the
 #     game gets --renderer auto unless told otherwise);
 #  2. in process, the title drawn on a software renderer, the window's frame
