@@ -7,9 +7,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "app/Session.h"
@@ -18,6 +16,7 @@
 #include "runner/Runner.h"
 #include "runner/Script.h"
 #include "tests/support/SoftwareTarget.h"
+#include "tests/road/RoadRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -40,14 +39,9 @@ void Referred(const engine::GameObject& o, std::set<std::string>& out) {
 
 TEST(PicturesAlongTheRoad, EachSceneHoldsOnlyThePagesItRefersTo) {
     testing_support::TempDir dir;
-    app::Options o = testing_support::TestWorld::DefaultOptions();
-    o.screenW = kW;
-    o.screenH = kH;
-    o.dataDir = dir.path() / "data";
-    std::ifstream in(NEKONAZO_ROAD_SCRIPT);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::vector<runner::Command> script = runner::ParseScript(text.str());
+    const app::Options o = road_support::RoadOptions(dir.path() / "data", kW, kH);
+    const std::vector<runner::Command> script = road_support::WholeRoadScript();
+    ASSERT_FALSE(script.empty());
 
     app::Session session(o, nullptr);
     engine::Engine& e = session.engine();
