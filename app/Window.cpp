@@ -137,7 +137,7 @@ private:
 };
 
 Window::~Window() {
-    engine::PicturePrefetch::SetCurrent(nullptr);
+    if (renderer_) renderer_->UsePrefetch(nullptr);
     prefetch_.reset();
     renderer_.reset();
     fonts_.reset();
@@ -156,7 +156,6 @@ bool Window::Open() {
     const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
     prefetch_ = std::make_unique<engine::PicturePrefetch>(
         [assets = options_.assets, first] { return engine::ScenePictures(assets, first); });
-    engine::PicturePrefetch::SetCurrent(prefetch_.get());
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -205,6 +204,7 @@ bool Window::Open() {
     session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
     fonts_ = std::make_unique<engine::Fonts>();
     renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
+    renderer_->UsePrefetch(prefetch_.get());
     // A share goes to the desktop's browser, on the page that posts it.
     engine::Engine* eng = &session_->engine();
     session_->ads().share().SetHandOff([eng](const std::string& text, const std::string& url) {
@@ -453,7 +453,7 @@ void Window::Present() {
 
 void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
-    engine::PicturePrefetch::SetCurrent(nullptr);
+    renderer_->UsePrefetch(nullptr);
     prefetch_.reset();
     // The next frame writes what the frames before the picture wrote.
     session_->engine().ResumePersist();

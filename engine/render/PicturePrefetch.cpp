@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PicturePrefetch* g_current = nullptr;
-
 // One name for one file, however the path to it is written.
 std::string Key(const fs::path& file) {
     std::error_code ec;
@@ -68,7 +66,6 @@ PicturePrefetch::~PicturePrefetch() {
     for (Entry& e : entries_) {
         if (e.picture != nullptr) SDL_FreeSurface(e.picture);
     }
-    if (g_current == this) g_current = nullptr;
 }
 
 void PicturePrefetch::Work(bool lists) {
@@ -138,12 +135,8 @@ int PicturePrefetch::decodedAhead() const {
     return decodedAhead_;
 }
 
-PicturePrefetch* PicturePrefetch::Current() { return g_current; }
-
-void PicturePrefetch::SetCurrent(PicturePrefetch* prefetch) { g_current = prefetch; }
-
-SDL_Surface* LoadPicture(const fs::path& file) {
-    if (PicturePrefetch* prefetch = PicturePrefetch::Current()) {
+SDL_Surface* LoadPicture(PicturePrefetch* prefetch, const fs::path& file) {
+    if (prefetch != nullptr) {
         if (SDL_Surface* picture = prefetch->Take(file)) return picture;
     }
     return IMG_Load(file.c_str());

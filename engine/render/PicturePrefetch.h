@@ -47,11 +47,6 @@ public:
     // How many pictures the workers have decoded so far.
     int decodedAhead() const;
 
-    // The prefetch that LoadPicture takes pictures from (none: every picture
-    // is decoded when it is first drawn). Set and used on one thread.
-    static PicturePrefetch* Current();
-    static void SetCurrent(PicturePrefetch* prefetch);
-
 private:
     enum class State { Waiting, Decoding, Ready, Failed, Gone };
     struct Entry {
@@ -75,10 +70,10 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// The picture of a sprite sheet's image file: the one the current prefetch
+// The picture of a sprite sheet's image file: the one `prefetch` (if any)
 // decoded for it, else decoded now by IMG_Load. Null when it cannot be
 // decoded; IMG_GetError() says why.
-SDL_Surface* LoadPicture(const std::filesystem::path& file);
+SDL_Surface* LoadPicture(PicturePrefetch* prefetch, const std::filesystem::path& file);
 
 // The picture files that the scene NAME (Scenes/NAME.json under `assets`)
 // shows once loaded: the images of the sheet pages that the sprites of its

@@ -439,11 +439,9 @@ float Renderer::CanvasScale(const GameObject& o) const {
     return std::fabs(s.y);
 }
 
-namespace {
 // Every sheet page's pixels come from its image file through here: a
 // picture decoded ahead (PicturePrefetch) or decoded now.
-SDL_Surface* DecodePage(const fs::path& image) { return LoadPicture(image); }
-}  // namespace
+SDL_Surface* Renderer::DecodePage(const fs::path& image) { return LoadPicture(prefetch_, image); }
 
 SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
     const SpriteSheet& sheet = *sprite.sheet;

@@ -42,6 +42,8 @@
 
 namespace engine {
 
+class PicturePrefetch;
+
 // The fonts of the game: one regular and one bold face, each opened once and
 // set to the size asked for (a face opened per size holds its tables again,
 // and a text scaled by a tween asks for a new size every frame).
@@ -95,6 +97,9 @@ public:
     // The target lost the last picture (a window exposed or resized): the
     // next Finish draws it whole.
     void Invalidate() { valid_ = false; }
+    // Pictures decoded ahead that sheet pages take before decoding their own
+    // file (none: each page is decoded when first drawn). Not owned.
+    void UsePrefetch(PicturePrefetch* prefetch) { prefetch_ = prefetch; }
     // Whole drawings made by copying the kept picture under their last few
     // commands (for tests and tools).
     uint64_t drawnOverBase() const { return drawnOverBase_; }
@@ -204,6 +209,7 @@ private:
     void DrawSpriteRenderer(const SpriteRenderer& sr);
     // The texture of the sprite's page, decoded now if it is not.
     SDL_Texture* PageTexture(const Sprite& sprite, uint64_t& serial);
+    SDL_Surface* DecodePage(const std::filesystem::path& image);
     void FindSolidSprites(const SpriteSheet& sheet, int page, const SDL_Surface& picture);
     // Releases the decoded pages that nothing of the loaded scene refers to.
     void ReleaseUnusedPages(const Engine& engine);
@@ -262,6 +268,7 @@ private:
     SDL_Texture* white_ = nullptr;
     SDL_Rect focusRect_{};
     uint64_t drawCount_ = 0;
+    PicturePrefetch* prefetch_ = nullptr;
 };
 
 // Renders the current frame offscreen and writes it to a PNG file; throws

@@ -71,7 +71,6 @@ protected:
         WritePicture(a_, 96, 64, 1);
         WritePicture(b_, 64, 96, 2);
     }
-    void TearDown() override { engine::PicturePrefetch::SetCurrent(nullptr); }
     TempDir dir_;
     fs::path a_;
     fs::path b_;
@@ -102,13 +101,12 @@ TEST_F(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
 
 TEST_F(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {
     engine::PicturePrefetch prefetch({a_});
-    engine::PicturePrefetch::SetCurrent(&prefetch);
     ASSERT_TRUE(AwaitDecoded(prefetch, 1));
     Surface direct(IMG_Load(a_.c_str()));
-    Surface first(engine::LoadPicture(a_));
+    Surface first(engine::LoadPicture(&prefetch, a_));
     EXPECT_EQ(prefetch.taken(), 1);
-    Surface second(engine::LoadPicture(a_));
-    Surface other(engine::LoadPicture(b_));
+    Surface second(engine::LoadPicture(&prefetch, a_));
+    Surface other(engine::LoadPicture(&prefetch, b_));
     EXPECT_EQ(prefetch.taken(), 1);
     EXPECT_TRUE(SamePicture(first.s, direct.s));
     EXPECT_TRUE(SamePicture(second.s, direct.s));
@@ -121,19 +119,16 @@ TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
     std::ofstream(damaged) << "\x89PNG\r\n\x1a\n not a picture";
     const fs::path missing = dir_.path() / "missing.png";
     for (const fs::path& f : {damaged, missing}) {
-        engine::PicturePrefetch::SetCurrent(nullptr);
         SDL_ClearError();
         ASSERT_EQ(IMG_Load(f.c_str()), nullptr);
         const std::string expected = IMG_GetError();
         ASSERT_FALSE(expected.empty());
 
         engine::PicturePrefetch prefetch({f, a_});
-        engine::PicturePrefetch::SetCurrent(&prefetch);
         SDL_ClearError();
-        EXPECT_EQ(engine::LoadPicture(f), nullptr) << f;
+        EXPECT_EQ(engine::LoadPicture(&prefetch, f), nullptr) << f;
         EXPECT_EQ(IMG_GetError(), expected) << f;
         EXPECT_EQ(prefetch.taken(), 0);
-        engine::PicturePrefetch::SetCurrent(nullptr);
     }
 }
 
@@ -161,9 +156,8 @@ TEST_F(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
     EXPECT_EQ(prefetch.taken(), 1);
 
     engine::PicturePrefetch failed([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
-    engine::PicturePrefetch::SetCurrent(&failed);
     EXPECT_EQ(failed.Take(a_), nullptr);
-    Surface loaded(engine::LoadPicture(a_));
+    Surface loaded(engine::LoadPicture(&failed, a_));
     EXPECT_TRUE(SamePicture(loaded.s, direct.s));
     EXPECT_EQ(failed.taken(), 0);
 }
@@ -250,7 +244,7 @@ TEST(ScenePictures, TheFirstScenesPicturesAreTheOnesItsSpritesUse) {
     EXPECT_EQ(std::set<fs::path>(found.begin(), found.end()), used);
 }
 
-// The renderer decodes a sheet's picture through LoadPicture: drawn with the
+// The renderer decodes a sheet's picture through LoadPicture with the prefetch it is given: drawn with the
 // first scene's pictures decoded ahead, the title is the same picture.
 TEST(ScenePictures, TheTitleDrawnWithItsPicturesDecodedAheadIsTheSame) {
     engine::Fonts fonts;
@@ -267,11 +261,11 @@ TEST(ScenePictures, TheTitleDrawnWithItsPicturesDecodedAheadIsTheSame) {
     direct.renderer->Finish(engine::Repaint::Whole);
 
     engine::PicturePrefetch prefetch(engine::ScenePictures(world.engine().resources().root(), game::kFirstScene));
-    engine::PicturePrefetch::SetCurrent(&prefetch);
     testing_support::SoftwareTarget ahead(fonts, o.screenW, o.screenH);
+    ahead.renderer->UsePrefetch(&prefetch);
     ahead.renderer->Draw(world.engine(), viewport);
     ahead.renderer->Finish(engine::Repaint::Whole);
-    engine::PicturePrefetch::SetCurrent(nullptr);
+    ahead.renderer->UsePrefetch(nullptr);
     EXPECT_GE(prefetch.taken(), 1);
     EXPECT_TRUE(ahead.SamePicture(direct));
 }
