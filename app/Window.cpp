@@ -1,7 +1,6 @@
 #include "app/Window.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -145,7 +144,6 @@ Window::~Window() {
     platform_.reset();
     if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    IMG_Quit();
     SDL_Quit();
 }
 
@@ -167,7 +165,6 @@ bool Window::Open() {
              << "  or inside a virtual display: xvfb-run build/nekonazo\n";
         return false;
     }
-    IMG_Init(IMG_INIT_PNG);
     int w = options_.windowW;
     int h = options_.windowH;
     if (w <= 0 || h <= 0) {

@@ -10,7 +10,7 @@
 // measured frames painted anything and the pixels painted a frame, the C++
 // heap allocations a frame (operator new, counted: which must be none) and,
 // beside them, the allocations made through SDL's allocator (SDL_malloc and
-// its kin, counted by SDL_SetMemoryFunctions: SDL, SDL_ttf, SDL_image).
+// its kin, counted by SDL_SetMemoryFunctions: SDL, SDL_ttf).
 // Ends with a summary of what was counted; exits 1 when a frame allocated on
 // the C++ heap or a measurement could not be made.
 
@@ -52,7 +52,7 @@ constexpr int kWarmUpPerMeasure = 120;
 // falls inside.
 constexpr int kMeasuredFrames = 600;
 
-// Allocations made through SDL's allocator (SDL itself, SDL_ttf, SDL_image).
+// Allocations made through SDL's allocator (SDL itself, SDL_ttf).
 std::atomic<size_t> g_sdlAllocations{0};
 SDL_malloc_func g_malloc = nullptr;
 SDL_calloc_func g_calloc = nullptr;
@@ -306,7 +306,7 @@ bool Summary() {
     double sdlMost = 0.0;
     std::printf("\nper frame: painted = measured frames that painted anything; kpx = thousands of pixels painted;\n"
                 "C++ heap = operator new calls (limit 0); SDL = calls of SDL_malloc, SDL_calloc, SDL_realloc\n"
-                "(SDL, SDL_ttf, SDL_image; reported, no limit)\n");
+                "(SDL, SDL_ttf; reported, no limit)\n");
     std::printf("%-22s %-63s %9s %9s %8s %6s\n", "benchmark", "a measured frame", "painted", "kpx", "C++ heap",
                 "SDL");
     for (const Figures& f : g_figures) {

@@ -1,7 +1,5 @@
 #include "engine/render/PicturePrefetch.h"
 
-#include <SDL2/SDL_image.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -29,9 +27,6 @@ PicturePrefetch::PicturePrefetch(const FileList& files, int threads)
     : PicturePrefetch([files] { return files; }, std::min(threads, static_cast<int>(files.size()))) {}
 
 PicturePrefetch::PicturePrefetch(std::function<FileList()> list, int threads) : list_(std::move(list)) {
-    // SDL_image notes which formats it has set up the first time it loads
-    // one: done here, before any worker loads, so that they only read it.
-    IMG_Init(IMG_INIT_PNG);
     const int count = std::max(threads, 0);
     workers_.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -63,17 +58,9 @@ PicturePrefetch::~PicturePrefetch() {
         stopping_ = true;
     }
     for (std::thread& t : workers_) t.join();
-    for (Entry& e : entries_) {
-        if (e.picture != nullptr) SDL_FreeSurface(e.picture);
-    }
 }
 
 void PicturePrefetch::Work(bool lists) {
-    // SDL keeps what it has to say (a decoding that failed) a thread, and
-    // frees it only for its own threads: for this one, when it ends.
-    struct ThreadEnd {
-        ~ThreadEnd() { SDL_TLSCleanup(); }
-    } end;
     if (lists) {
         FileList files;
         try {
@@ -91,38 +78,43 @@ void PicturePrefetch::Work(bool lists) {
         next->state = State::Decoding;
         const fs::path file = next->file;
         lock.unlock();
-        SDL_Surface* picture = IMG_Load(file.c_str());
+        Picture picture = ReadPng(file);
         lock.lock();
-        next->picture = picture;
-        next->state = picture != nullptr ? State::Ready : State::Failed;
-        if (picture != nullptr) ++decodedAhead_;
+        const bool decoded = static_cast<bool>(picture);
+        next->picture = std::move(picture);
+        next->state = decoded ? State::Ready : State::Failed;
+        if (decoded) ++decodedAhead_;
         done_.notify_all();
     }
 }
 
-SDL_Surface* PicturePrefetch::Take(const fs::path& file) {
+Picture PicturePrefetch::Take(const fs::path& file) {
     const std::string key = Key(file);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return listed_; });
     for (Entry& e : entries_) {
         if (e.key != key) continue;
-        SDL_Surface* picture = nullptr;
+        Picture picture;
         if (e.state == State::Waiting) {
             // Sooner here than after the files the workers are on.
             e.state = State::Gone;
             lock.unlock();
-            picture = IMG_Load(file.c_str());
+            picture = ReadPng(file);
             lock.lock();
         } else {
             done_.wait(lock, [&e] { return e.state != State::Decoding; });
-            picture = e.picture;
-            e.picture = nullptr;
+            picture = std::move(e.picture);
             e.state = State::Gone;
         }
-        if (picture != nullptr) ++taken_;
+        if (picture) ++taken_;
         return picture;
     }
-    return nullptr;
+    return {};
+}
+
+void PicturePrefetch::Spent(Picture picture) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spent_.push_back(std::move(picture));
 }
 
 int PicturePrefetch::taken() const {
@@ -135,11 +127,11 @@ int PicturePrefetch::decodedAhead() const {
     return decodedAhead_;
 }
 
-SDL_Surface* LoadPicture(PicturePrefetch* prefetch, const fs::path& file) {
+Picture LoadPicture(PicturePrefetch* prefetch, const fs::path& file, std::string* why) {
     if (prefetch != nullptr) {
-        if (SDL_Surface* picture = prefetch->Take(file)) return picture;
+        if (Picture picture = prefetch->Take(file)) return picture;
     }
-    return IMG_Load(file.c_str());
+    return ReadPng(file, why);
 }
 
 // ------------------------------------------------------------ a scene's pictures

@@ -5,12 +5,13 @@
 // renderer's sheet decoding (LoadPicture) then takes a ready picture instead
 // of decoding the file itself, and waits only for one still being decoded.
 //
-// A worker decodes with IMG_Load, as LoadPicture does without a prefetch, so
+// A worker decodes with ReadPng, as LoadPicture does without a prefetch, so
 // a picture taken is the one the renderer would have decoded. A file that a
-// worker could not decode is decoded again by LoadPicture on its own thread,
-// where IMG_GetError() then says why, as it would have without a prefetch.
-
-#include <SDL2/SDL.h>
+// worker could not decode is decoded again by LoadPicture on the caller's
+// thread, which then says why, as it would have without a prefetch.
+//
+// Pictures the caller is done with can be handed back (Spent): they are freed
+// with the prefetch, when the caller has time for it, instead of at once.
 
 #include <condition_variable>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/render/Picture.h"
 
 namespace engine {
 
@@ -37,11 +40,13 @@ public:
     PicturePrefetch(const PicturePrefetch&) = delete;
     PicturePrefetch& operator=(const PicturePrefetch&) = delete;
 
-    // The decoded picture of `file`, once: the caller owns it (SDL_FreeSurface).
-    // Waits while a worker is decoding it; decodes it on the caller's thread
-    // when no worker has started on it yet. Null when `file` was not asked
-    // for, was taken already, or does not decode.
-    SDL_Surface* Take(const std::filesystem::path& file);
+    // The decoded picture of `file`, once. Waits while a worker is decoding
+    // it; decodes it on the caller's thread when no worker has started on it
+    // yet. Empty when `file` was not asked for, was taken already, or does
+    // not decode.
+    Picture Take(const std::filesystem::path& file);
+    // Keeps a picture the caller no longer needs until the prefetch goes.
+    void Spent(Picture picture);
     // How many pictures Take has handed out.
     int taken() const;
     // How many pictures the workers have decoded so far.
@@ -53,7 +58,7 @@ private:
         std::filesystem::path file;
         std::string key;
         State state = State::Waiting;
-        SDL_Surface* picture = nullptr;
+        Picture picture;
     };
     void Work(bool lists);
     void List(const FileList& files);
@@ -64,6 +69,7 @@ private:
     // Set once the files are known; entries_ holds them from then on.
     bool listed_ = false;
     std::vector<Entry> entries_;
+    std::vector<Picture> spent_;
     bool stopping_ = false;
     int taken_ = 0;
     int decodedAhead_ = 0;
@@ -71,9 +77,9 @@ private:
 };
 
 // The picture of a sprite sheet's image file: the one `prefetch` (if any)
-// decoded for it, else decoded now by IMG_Load. Null when it cannot be
-// decoded; IMG_GetError() says why.
-SDL_Surface* LoadPicture(PicturePrefetch* prefetch, const std::filesystem::path& file);
+// decoded for it, else decoded now by ReadPng. Empty when it cannot be
+// decoded, with the reason in `why` (if given).
+Picture LoadPicture(PicturePrefetch* prefetch, const std::filesystem::path& file, std::string* why = nullptr);
 
 // The picture files that the scene NAME (Scenes/NAME.json under `assets`)
 // shows once loaded: the images of the sheet pages that the sprites of its

@@ -1,7 +1,5 @@
 #include "engine/render/Renderer.h"
 
-#include <SDL2/SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -441,7 +439,7 @@ float Renderer::CanvasScale(const GameObject& o) const {
 
 // Every sheet page's pixels come from its image file through here: a
 // picture decoded ahead (PicturePrefetch) or decoded now.
-SDL_Surface* Renderer::DecodePage(const fs::path& image) { return LoadPicture(prefetch_, image); }
+Picture Renderer::DecodePage(const fs::path& image, std::string* why) { return LoadPicture(prefetch_, image, why); }
 
 SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
     const SpriteSheet& sheet = *sprite.sheet;
@@ -455,22 +453,35 @@ SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
         return page.texture;
     }
     const SheetPage& source = sheet.pages[static_cast<size_t>(sprite.page)];
-    SDL_Surface* picture = DecodePage(source.image);
-    SDL_Texture* t = picture != nullptr ? SDL_CreateTextureFromSurface(renderer_, picture) : nullptr;
+    std::string why;
+    Picture picture = DecodePage(source.image, &why);
+    SDL_Texture* t = nullptr;
+    if (picture) {
+        // In the picture's own format: the pixels are copied as they are.
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width(),
+                              picture.height());
+        if (t != nullptr && SDL_UpdateTexture(t, nullptr, picture.pixels(), picture.pitch()) != 0) {
+            SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+        if (t == nullptr) why = SDL_GetError();
+    }
     if (t == nullptr) {
-        SDL_Log("cannot load the sprite sheet image %s: %s", source.image.c_str(), IMG_GetError());
+        SDL_Log("cannot load the sprite sheet image %s: %s", source.image.c_str(), why.c_str());
         page.failed = true;
     } else {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        FindSolidSprites(sheet, sprite.page, *picture);
+        FindSolidSprites(sheet, sprite.page, picture);
         page.texture = t;
         page.serial = ++serials_;
-        page.bytes = static_cast<size_t>(picture->w) * static_cast<size_t>(picture->h) * 4u;
+        page.bytes = picture.bytes();
         serial = page.serial;
         ++pagesDecoded_;
     }
-    if (picture != nullptr) SDL_FreeSurface(picture);
+    // Freeing a large picture takes a while: a prefetch, there while the
+    // first screen is drawn, frees it after that screen is shown.
+    if (prefetch_ != nullptr && picture) prefetch_->Spent(std::move(picture));
     return t;
 }
 
@@ -540,28 +551,29 @@ std::string Renderer::DecodedPicturesLine(const std::string& scene) const {
            std::to_string(kib(scaledBytes_)) + " KiB)";
 }
 
-void Renderer::FindSolidSprites(const SpriteSheet& sheet, int page, const SDL_Surface& picture) {
+void Renderer::FindSolidSprites(const SpriteSheet& sheet, int page, const Picture& picture) {
     // Small sprites of one opaque colour (the fader's sheet, plain panels):
     // drawn as filled rectangles, a full-screen fade costs a fill instead of
     // a stretched, blended copy.
     constexpr int kLargestChecked = 64 * 64;
-    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(&picture)) return;
     for (const auto& sprite : sheet.sprites) {
         const Sprite& sp = *sprite;
         if (sp.page != page || sp.w <= 0 || sp.h <= 0 || sp.w * sp.h > kLargestChecked || sp.x < 0 || sp.y < 0 ||
-            sp.x + sp.w > picture.w || sp.y + sp.h > picture.h) {
+            sp.x + sp.w > picture.width() || sp.y + sp.h > picture.height()) {
             continue;
         }
-        const auto* rows = static_cast<const uint8_t*>(picture.pixels);
-        const auto* first = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y) * picture.pitch) + sp.x;
+        const uint8_t* rows = picture.pixels();
+        const size_t pitch = static_cast<size_t>(picture.pitch());
+        const auto* first = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y) * pitch) + sp.x;
         const uint32_t colour = *first;
         bool same = true;
         for (int y = 0; y < sp.h && same; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y + y) * picture.pitch) + sp.x;
+            const auto* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(sp.y + y) * pitch) + sp.x;
             for (int x = 0; x < sp.w && same; ++x) same = row[x] == colour;
         }
-        SDL_Color c{};
-        SDL_GetRGBA(colour, picture.format, &c.r, &c.g, &c.b, &c.a);
+        // RGBA bytes in memory.
+        const auto* b = reinterpret_cast<const uint8_t*>(&colour);
+        const SDL_Color c{b[0], b[1], b[2], b[3]};
         if (same && c.a == 255) solid_[&sp] = c;
     }
 }
@@ -812,9 +824,10 @@ void SavePicture(const Engine& engine, Fonts& fonts, const fs::path& file,
     SDL_DestroyRenderer(soft);
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    const int rc = IMG_SavePNG(surface, file.c_str());
+    std::string why;
+    const bool written = WritePng(file, w, h, static_cast<const uint8_t*>(surface->pixels), surface->pitch, &why);
     SDL_FreeSurface(surface);
-    if (rc != 0) throw std::runtime_error("cannot write the picture " + file.string() + ": " + IMG_GetError());
+    if (!written) throw std::runtime_error("cannot write the picture " + file.string() + ": " + why);
 }
 
 }  // namespace engine

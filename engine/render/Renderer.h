@@ -37,6 +37,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Picture.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
 
@@ -209,8 +210,8 @@ private:
     void DrawSpriteRenderer(const SpriteRenderer& sr);
     // The texture of the sprite's page, decoded now if it is not.
     SDL_Texture* PageTexture(const Sprite& sprite, uint64_t& serial);
-    SDL_Surface* DecodePage(const std::filesystem::path& image);
-    void FindSolidSprites(const SpriteSheet& sheet, int page, const SDL_Surface& picture);
+    Picture DecodePage(const std::filesystem::path& image, std::string* why);
+    void FindSolidSprites(const SpriteSheet& sheet, int page, const Picture& picture);
     // Releases the decoded pages that nothing of the loaded scene refers to.
     void ReleaseUnusedPages(const Engine& engine);
     void MarkUsed(const GameObject& o);

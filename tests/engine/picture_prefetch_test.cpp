@@ -4,7 +4,6 @@
 // pictures are found from its data as the loader finds its sprites.
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,10 +29,10 @@ using testing_support::TempDir;
 
 // A picture of `w` x `h` whose pixels all differ from their neighbours'.
 void WritePicture(const fs::path& file, int w, int h, uint8_t seed) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(s, nullptr);
+    engine::Picture p(w, h);
+    ASSERT_TRUE(p);
     for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        uint8_t* row = p.pixels() + static_cast<size_t>(y) * static_cast<size_t>(p.pitch());
         for (int x = 0; x < w; ++x) {
             row[x * 4 + 0] = static_cast<uint8_t>(x + seed);
             row[x * 4 + 1] = static_cast<uint8_t>(y * 3 + seed);
@@ -41,27 +40,14 @@ void WritePicture(const fs::path& file, int w, int h, uint8_t seed) {
             row[x * 4 + 3] = static_cast<uint8_t>(255 - x);
         }
     }
-    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
-    SDL_FreeSurface(s);
+    std::string why;
+    ASSERT_TRUE(engine::WritePng(file, w, h, p.pixels(), p.pitch(), &why)) << why;
 }
 
-bool SamePicture(const SDL_Surface* a, const SDL_Surface* b) {
-    if (a == nullptr || b == nullptr || a->w != b->w || a->h != b->h || a->format->format != b->format->format ||
-        a->pitch != b->pitch) {
-        return false;
-    }
-    return std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * static_cast<size_t>(a->h)) == 0;
+bool SamePicture(const engine::Picture& a, const engine::Picture& b) {
+    if (!a || !b || a.width() != b.width() || a.height() != b.height()) return false;
+    return std::memcmp(a.pixels(), b.pixels(), a.bytes()) == 0;
 }
-
-struct Surface {
-    SDL_Surface* s;
-    explicit Surface(SDL_Surface* p) : s(p) {}
-    ~Surface() {
-        if (s != nullptr) SDL_FreeSurface(s);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-};
 
 class Prefetch : public ::testing::Test {
 protected:
@@ -87,31 +73,31 @@ TEST_F(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
     engine::PicturePrefetch prefetch({a_, b_, dir_.path() / "." / "a.png"});
     ASSERT_TRUE(AwaitDecoded(prefetch, 2));
     for (const fs::path& f : {b_, a_}) {
-        Surface ahead(prefetch.Take(f));
-        Surface direct(IMG_Load(f.c_str()));
-        ASSERT_NE(ahead.s, nullptr) << f;
-        EXPECT_TRUE(SamePicture(ahead.s, direct.s)) << f;
+        const engine::Picture ahead = prefetch.Take(f);
+        const engine::Picture direct = engine::ReadPng(f);
+        ASSERT_TRUE(ahead) << f;
+        EXPECT_TRUE(SamePicture(ahead, direct)) << f;
     }
     EXPECT_EQ(prefetch.taken(), 2);
     // Once only, and nothing for a file it was not asked for.
-    EXPECT_EQ(prefetch.Take(a_), nullptr);
-    EXPECT_EQ(prefetch.Take(dir_.path() / "c.png"), nullptr);
+    EXPECT_FALSE(prefetch.Take(a_));
+    EXPECT_FALSE(prefetch.Take(dir_.path() / "c.png"));
     EXPECT_EQ(prefetch.taken(), 2);
 }
 
 TEST_F(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {
     engine::PicturePrefetch prefetch({a_});
     ASSERT_TRUE(AwaitDecoded(prefetch, 1));
-    Surface direct(IMG_Load(a_.c_str()));
-    Surface first(engine::LoadPicture(&prefetch, a_));
+    const engine::Picture direct = engine::ReadPng(a_);
+    const engine::Picture first = engine::LoadPicture(&prefetch, a_);
     EXPECT_EQ(prefetch.taken(), 1);
-    Surface second(engine::LoadPicture(&prefetch, a_));
-    Surface other(engine::LoadPicture(&prefetch, b_));
+    const engine::Picture second = engine::LoadPicture(&prefetch, a_);
+    const engine::Picture other = engine::LoadPicture(&prefetch, b_);
     EXPECT_EQ(prefetch.taken(), 1);
-    EXPECT_TRUE(SamePicture(first.s, direct.s));
-    EXPECT_TRUE(SamePicture(second.s, direct.s));
-    ASSERT_NE(other.s, nullptr);
-    EXPECT_EQ(other.s->w, 64);
+    EXPECT_TRUE(SamePicture(first, direct));
+    EXPECT_TRUE(SamePicture(second, direct));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other.width(), 64);
 }
 
 TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
@@ -119,25 +105,24 @@ TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
     std::ofstream(damaged) << "\x89PNG\r\n\x1a\n not a picture";
     const fs::path missing = dir_.path() / "missing.png";
     for (const fs::path& f : {damaged, missing}) {
-        SDL_ClearError();
-        ASSERT_EQ(IMG_Load(f.c_str()), nullptr);
-        const std::string expected = IMG_GetError();
+        std::string expected;
+        ASSERT_FALSE(engine::ReadPng(f, &expected));
         ASSERT_FALSE(expected.empty());
 
         engine::PicturePrefetch prefetch({f, a_});
-        SDL_ClearError();
-        EXPECT_EQ(engine::LoadPicture(&prefetch, f), nullptr) << f;
-        EXPECT_EQ(IMG_GetError(), expected) << f;
+        std::string why;
+        EXPECT_FALSE(engine::LoadPicture(&prefetch, f, &why)) << f;
+        EXPECT_EQ(why, expected) << f;
         EXPECT_EQ(prefetch.taken(), 0);
     }
 }
 
 TEST_F(Prefetch, APictureNoWorkerStartedOnIsDecodedByTheCaller) {
     engine::PicturePrefetch prefetch({a_, b_}, 0);
-    Surface direct(IMG_Load(b_.c_str()));
-    Surface taken(prefetch.Take(b_));
-    EXPECT_TRUE(SamePicture(taken.s, direct.s));
-    EXPECT_EQ(prefetch.Take(b_), nullptr);
+    const engine::Picture direct = engine::ReadPng(b_);
+    const engine::Picture taken = prefetch.Take(b_);
+    EXPECT_TRUE(SamePicture(taken, direct));
+    EXPECT_FALSE(prefetch.Take(b_));
     EXPECT_EQ(prefetch.taken(), 1);
     EXPECT_EQ(prefetch.decodedAhead(), 0);
 }
@@ -150,22 +135,22 @@ TEST_F(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
         SDL_Delay(50);
         return engine::PicturePrefetch::FileList{a_};
     });
-    Surface taken(prefetch.Take(a_));
-    Surface direct(IMG_Load(a_.c_str()));
-    EXPECT_TRUE(SamePicture(taken.s, direct.s));
+    const engine::Picture taken = prefetch.Take(a_);
+    const engine::Picture direct = engine::ReadPng(a_);
+    EXPECT_TRUE(SamePicture(taken, direct));
     EXPECT_EQ(prefetch.taken(), 1);
 
     engine::PicturePrefetch failed([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
-    EXPECT_EQ(failed.Take(a_), nullptr);
-    Surface loaded(engine::LoadPicture(&failed, a_));
-    EXPECT_TRUE(SamePicture(loaded.s, direct.s));
+    EXPECT_FALSE(failed.Take(a_));
+    const engine::Picture loaded = engine::LoadPicture(&failed, a_);
+    EXPECT_TRUE(SamePicture(loaded, direct));
     EXPECT_EQ(failed.taken(), 0);
 }
 
 TEST_F(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
     // More files than workers, ended at once, after one picture, after all:
-    // the workers are joined and every picture not taken is freed (the
-    // sanitizer build finds a leak).
+    // the workers are joined and every picture not taken, or handed back,
+    // is freed (the sanitizer build finds a leak).
     std::vector<fs::path> files;
     for (int i = 0; i < 12; ++i) {
         files.push_back(dir_.path() / ("p" + std::to_string(i) + ".png"));
@@ -174,8 +159,9 @@ TEST_F(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
     for (int take : {0, 1, 12}) {
         engine::PicturePrefetch prefetch(files, 3);
         for (int i = 0; i < take; ++i) {
-            Surface s(prefetch.Take(files[static_cast<size_t>(i)]));
-            EXPECT_NE(s.s, nullptr);
+            engine::Picture p = prefetch.Take(files[static_cast<size_t>(i)]);
+            EXPECT_TRUE(p);
+            if (i % 2 == 0) prefetch.Spent(std::move(p));
         }
         EXPECT_EQ(prefetch.taken(), take);
     }

@@ -1,11 +1,9 @@
 // The sprite sheets' PNG encoder: pictures of few colours round-trip exactly
 // through a palette, flat pictures with smooth edges take a palette within its
 // bound (flat areas, full transparency and full opacity kept exactly), other
-// pictures stay lossless truecolour; SDL_image gives every kind back as RGBA,
-// as the renderer reads sheets; the same pixels give the same bytes.
+// pictures stay lossless truecolour; the renderer's reader gives every kind
+// back as RGBA; the same pixels give the same bytes.
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Picture.h"
 #include "tools/sheetpack/src/png.hpp"
 
 namespace {
@@ -46,23 +45,17 @@ std::uint32_t Rgba(int r, int g, int b, int a) {
 }
 int AlphaOf(std::uint32_t c) { return static_cast<int>(c >> 24); }
 
-// Decoded the way the renderer loads a sheet; fails the test unless RGBA.
+// Decoded the way the renderer loads a sheet.
 Image DecodeAsTheRendererDoes(const std::vector<std::uint8_t>& png) {
-    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    std::string why;
+    const engine::Picture p = engine::DecodePng(png.data(), png.size(), &why);
     Image out;
-    if (s == nullptr) {
-        ADD_FAILURE() << "SDL_image refuses the picture: " << IMG_GetError();
+    if (!p) {
+        ADD_FAILURE() << "the renderer refuses the picture: " << why;
         return out;
     }
-    EXPECT_EQ(SDL_GetPixelFormatName(s->format->format), std::string("SDL_PIXELFORMAT_ABGR8888"));
-    out = Blank(s->w, s->h);
-    for (int y = 0; y < s->h; ++y) {
-        std::memcpy(&out.rgba[static_cast<size_t>(y) * static_cast<size_t>(s->w) * 4u],
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
-                    static_cast<size_t>(s->w) * 4u);
-    }
-    SDL_FreeSurface(s);
+    out = Blank(p.width(), p.height());
+    std::memcpy(out.rgba.data(), p.pixels(), p.bytes());
     return out;
 }
 

@@ -4,8 +4,6 @@
 // the build folder. With NEKONAZO_RENEW_GOLDEN=1 the references are written
 // instead (tools/renew-golden).
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <sstream>
 
 #include "app/Headless.h"
+#include "engine/render/Picture.h"
 #include "tests/golden/GoldenCases.h"
 #include "tests/support/TestWorld.h"
 
@@ -27,19 +26,9 @@ constexpr double kMaxDiffering = 0.002;
 
 using golden::Shot;
 
-struct Surface {
-    SDL_Surface* s = nullptr;
-    explicit Surface(SDL_Surface* raw) {
-        if (raw != nullptr) {
-            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Surface() {
-        if (s != nullptr) SDL_FreeSurface(s);
-    }
-    const Uint8* Pixel(int x, int y) const { return static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4; }
-};
+const uint8_t* Pixel(const engine::Picture& p, int x, int y) {
+    return p.pixels() + static_cast<size_t>(y) * static_cast<size_t>(p.pitch()) + static_cast<size_t>(x) * 4u;
+}
 
 class Golden : public ::testing::TestWithParam<Shot> {};
 
@@ -70,41 +59,43 @@ TEST_P(Golden, MatchesItsReference) {
         GTEST_SKIP() << "renewed " << reference;
     }
     ASSERT_TRUE(fs::exists(reference)) << "no reference picture " << reference << " (run tools/renew-golden)";
-    Surface a(IMG_Load(actual.c_str()));
-    Surface r(IMG_Load(reference.c_str()));
-    ASSERT_NE(a.s, nullptr);
-    ASSERT_NE(r.s, nullptr);
+    std::string why;
+    const engine::Picture a = engine::ReadPng(actual, &why);
+    ASSERT_TRUE(a) << actual << ": " << why;
+    const engine::Picture r = engine::ReadPng(reference, &why);
+    ASSERT_TRUE(r) << reference << ": " << why;
     const fs::path failures = fs::path(NEKONAZO_BUILD_DIR) / "golden-failures";
-    if (a.s->w != r.s->w || a.s->h != r.s->h) {
+    if (a.width() != r.width() || a.height() != r.height()) {
         fs::create_directories(failures);
         fs::copy_file(actual, failures / (shot.Name() + "-actual.png"), fs::copy_options::overwrite_existing);
-        FAIL() << shot.Name() << ": size " << a.s->w << "x" << a.s->h << ", reference " << r.s->w << "x" << r.s->h;
+        FAIL() << shot.Name() << ": size " << a.width() << "x" << a.height() << ", reference " << r.width() << "x"
+               << r.height();
     }
-    SDL_Surface* diff = SDL_CreateRGBSurfaceWithFormat(0, a.s->w, a.s->h, 32, SDL_PIXELFORMAT_RGBA32);
+    engine::Picture diff(a.width(), a.height());
     long differing = 0;
-    for (int y = 0; y < a.s->h; ++y) {
-        for (int x = 0; x < a.s->w; ++x) {
-            const Uint8* pa = a.Pixel(x, y);
-            const Uint8* pr = r.Pixel(x, y);
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const uint8_t* pa = Pixel(a, x, y);
+            const uint8_t* pr = Pixel(r, x, y);
             int worst = 0;
             for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(pa[c] - pr[c]));
-            Uint8* pd = static_cast<Uint8*>(diff->pixels) + y * diff->pitch + x * 4;
+            uint8_t* pd = diff.pixels() + static_cast<size_t>(y) * static_cast<size_t>(diff.pitch()) + x * 4;
             const bool off = worst > kChannelTolerance;
             differing += off ? 1 : 0;
             // The difference picture: the reference faded, differing pixels red.
-            pd[0] = off ? 255 : static_cast<Uint8>(pr[0] / 4 + 160);
-            pd[1] = off ? 0 : static_cast<Uint8>(pr[1] / 4 + 160);
-            pd[2] = off ? 0 : static_cast<Uint8>(pr[2] / 4 + 160);
+            pd[0] = off ? 255 : static_cast<uint8_t>(pr[0] / 4 + 160);
+            pd[1] = off ? 0 : static_cast<uint8_t>(pr[1] / 4 + 160);
+            pd[2] = off ? 0 : static_cast<uint8_t>(pr[2] / 4 + 160);
             pd[3] = 255;
         }
     }
-    const double share = static_cast<double>(differing) / (static_cast<double>(a.s->w) * a.s->h);
+    const double share = static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
     if (share > kMaxDiffering) {
         fs::create_directories(failures);
         fs::copy_file(actual, failures / (shot.Name() + "-actual.png"), fs::copy_options::overwrite_existing);
-        IMG_SavePNG(diff, (failures / (shot.Name() + "-diff.png")).c_str());
+        engine::WritePng(failures / (shot.Name() + "-diff.png"), diff.width(), diff.height(), diff.pixels(),
+                         diff.pitch());
     }
-    SDL_FreeSurface(diff);
     EXPECT_LE(share, kMaxDiffering) << shot.Name() << ": " << differing << " pixels differ; see " << failures;
 }
 

@@ -1,7 +1,6 @@
 // How the stand-in ads look: the overlay of a rewarded video covers the
 // screen with its close button, and a banner box sits at the bottom.
 
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "engine/render/Picture.h"
 #include "sdk/Sdk.h"
 #include "tests/support/TestWorld.h"
 
@@ -17,19 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Picture {
-    SDL_Surface* s = nullptr;
-    explicit Picture(const fs::path& file) {
-        SDL_Surface* raw = IMG_Load(file.c_str());
-        if (raw != nullptr) {
-            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Picture() {
-        if (s != nullptr) SDL_FreeSurface(s);
-    }
+    engine::Picture s;
+    explicit Picture(const fs::path& file) : s(engine::ReadPng(file)) {}
     int Brightness(int x, int y) const {
-        const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        const uint8_t* p = s.pixels() + static_cast<size_t>(y) * static_cast<size_t>(s.pitch()) + x * 4;
         return (p[0] + p[1] + p[2]) / 3;
     }
 };
@@ -63,12 +54,12 @@ TEST(AdOverlay, VideoCoversTheScreenWithACloseButtonAndBannersSitAtTheBottom) {
     session.Shot(video.string());
 
     Picture u(unloaded);
-    ASSERT_NE(u.s, nullptr);
+    ASSERT_TRUE(u.s);
     EXPECT_GT(u.Brightness(180, 630), 235);
     Picture b(banner);
     Picture v(video);
-    ASSERT_NE(b.s, nullptr);
-    ASSERT_NE(v.s, nullptr);
+    ASSERT_TRUE(b.s);
+    ASSERT_TRUE(v.s);
     // The banner box (320 x 50 units on a 360-unit screen) is grey at the
     // bottom centre; the gallery's cream background shows above it.
     EXPECT_LT(b.Brightness(180, 630), 235);

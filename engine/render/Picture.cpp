@@ -1,0 +1,116 @@
+#include "engine/render/Picture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+namespace engine {
+
+namespace {
+
+void Say(std::string* why, std::string text) {
+    if (why != nullptr) *why = std::move(text);
+}
+
+// The whole file, or false with the reason.
+bool ReadAll(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string* why) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) {
+        Say(why, std::string("cannot open it: ") + std::strerror(errno));
+        return false;
+    }
+    uint8_t chunk[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        Say(why, "cannot read it");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Picture::Free::operator()(uint8_t* p) const { stbi_image_free(p); }
+
+Picture::Picture(int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
+    // Allocated as the decoder allocates, so that one deleter frees both.
+    auto* p = static_cast<uint8_t*>(STBI_MALLOC(bytes));
+    if (p == nullptr) return;
+    std::memset(p, 0, bytes);
+    w_ = w;
+    h_ = h;
+    pixels_.reset(p);
+}
+
+Picture DecodePng(const uint8_t* data, size_t size, std::string* why) {
+    Picture out;
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        Say(why, "too large for a picture");
+        return out;
+    }
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    uint8_t* p = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (p == nullptr) {
+        // The decoder's reason is kept per thread.
+        Say(why, std::string("not a PNG picture it can read (") + stbi_failure_reason() + ")");
+        return out;
+    }
+    out.w_ = w;
+    out.h_ = h;
+    out.pixels_.reset(p);
+    return out;
+}
+
+Picture ReadPng(const std::filesystem::path& file, std::string* why) {
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(file, bytes, why)) return {};
+    return DecodePng(bytes.data(), bytes.size(), why);
+}
+
+bool WritePng(const std::filesystem::path& file, int w, int h, const uint8_t* rgba, int pitch, std::string* why) {
+    std::vector<uint8_t> encoded;
+    auto sink = [](void* context, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(context);
+        const auto* b = static_cast<const uint8_t*>(data);
+        v->insert(v->end(), b, b + size);
+    };
+    if (w <= 0 || h <= 0 || stbi_write_png_to_func(sink, &encoded, w, h, 4, rgba, pitch) == 0) {
+        Say(why, "cannot encode it");
+        return false;
+    }
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) {
+        Say(why, std::string("cannot write it: ") + std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        Say(why, std::string("cannot write it: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine
