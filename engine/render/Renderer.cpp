@@ -8,58 +8,15 @@
 
 #include "engine/render/PicturePrefetch.h"
 #include "engine/scene/Resources.h"
-#include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
-// ------------------------------------------------------------ fonts
-
 namespace {
-// Where Debian puts the Japanese faces; the first that exists is used.
-const char* const kFontDirs[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/noto",
-                                 "/usr/local/share/fonts"};
-// Index of the Japanese face inside the collection files.
-constexpr int kJapaneseFace = 0;
-
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
-
-Fonts::Fonts() {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(std::string("font system: ") + TTF_GetError());
-    for (const char* dir : kFontDirs) {
-        std::error_code ec;
-        const fs::path r = fs::path(dir) / "NotoSansCJK-Regular.ttc";
-        const fs::path b = fs::path(dir) / "NotoSansCJK-Bold.ttc";
-        if (fs::exists(r, ec)) {
-            regular_.file = r;
-            bold_.file = fs::exists(b, ec) ? b : r;
-            return;
-        }
-    }
-    throw std::runtime_error("no Japanese font: install the package fonts-noto-cjk (NotoSansCJK-Regular.ttc)");
-}
-
-Fonts::~Fonts() {
-    for (Face* f : {&regular_, &bold_}) {
-        if (f->font != nullptr) TTF_CloseFont(f->font);
-    }
-}
-
-TTF_Font* Fonts::Get(int pixelSize, bool bold) {
-    pixelSize = std::clamp(pixelSize, 4, 512);
-    Face& face = bold ? bold_ : regular_;
-    if (face.font == nullptr) {
-        face.font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, kJapaneseFace);
-        if (face.font == nullptr) throw std::runtime_error(std::string("cannot open the font: ") + TTF_GetError());
-    } else if (face.size != pixelSize && TTF_SetFontSize(face.font, pixelSize) != 0) {
-        throw std::runtime_error(std::string("cannot size the font: ") + TTF_GetError());
-    }
-    face.size = pixelSize;
-    return face.font;
-}
 
 // ------------------------------------------------------------ renderer
 
@@ -670,14 +627,10 @@ Renderer::TextEntry* Renderer::TextTexture(const void* key, const std::string& t
     e.wrap = wrap;
     e.bold = bold;
     e.align = align;
-    TTF_Font* font = fonts_.Get(pixelSize, bold);
     const bool right = align.find("right") != std::string::npos;
     const bool left = align.find("left") != std::string::npos;
-    TTF_SetFontWrappedAlign(font, right ? TTF_WRAPPED_ALIGN_RIGHT : left ? TTF_WRAPPED_ALIGN_LEFT : TTF_WRAPPED_ALIGN_CENTER);
-    // Strings may come from typing: the font code gets valid UTF-8 only.
-    const std::string safe = Utf8Sanitized(text);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, safe.c_str(), SDL_Color{255, 255, 255, 255},
-                                                   static_cast<Uint32>(std::max(wrap, 1)));
+    SDL_Surface* s = fonts_.Render(text, pixelSize, bold,
+                                   right ? TextAlign::Right : left ? TextAlign::Left : TextAlign::Centre, wrap);
     if (s == nullptr) return &e;
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
     e.serial = ++serials_;

@@ -23,7 +23,6 @@
 // Scaled copies of sprites (see Scaled) are kept within a budget in bytes.
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <array>
 #include <cstdint>
@@ -37,6 +36,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Fonts.h"
 #include "engine/render/Picture.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
@@ -44,30 +44,6 @@
 namespace engine {
 
 class PicturePrefetch;
-
-// The fonts of the game: one regular and one bold face, each opened once and
-// set to the size asked for (a face opened per size holds its tables again,
-// and a text scaled by a tween asks for a new size every frame).
-class Fonts {
-public:
-    // Finds the Japanese faces (Noto Sans CJK JP) among the system's fonts;
-    // throws std::runtime_error naming what it looked for when none is there.
-    Fonts();
-    ~Fonts();
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
-    // The face at that size, until the next call.
-    TTF_Font* Get(int pixelSize, bool bold);
-
-private:
-    struct Face {
-        std::filesystem::path file;
-        TTF_Font* font = nullptr;
-        int size = 0;
-    };
-    Face regular_;
-    Face bold_;
-};
 
 // How Finish brings a changed picture to the target.
 enum class Repaint {

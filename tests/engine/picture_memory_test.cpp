@@ -141,30 +141,39 @@ TEST_F(PictureMemory, TheLogLineAddsUpItsEntries) {
 }
 
 TEST(Fonts, OneFaceAWeightWhateverTheSizes) {
+    auto same = [](const SDL_Surface* a, const SDL_Surface* b) {
+        if (a == nullptr || b == nullptr || a->w != b->w || a->h != b->h) return false;
+        for (int y = 0; y < a->h; ++y) {
+            if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
+                            static_cast<const uint8_t*>(b->pixels) + y * b->pitch, static_cast<size_t>(a->w) * 4) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
     engine::Fonts fonts;
-    TTF_Font* at20 = fonts.Get(20, false);
     // A text scaled by a tween asks for a new size every frame.
-    for (int size = 21; size < 200; ++size) EXPECT_EQ(fonts.Get(size, false), at20) << size;
-    EXPECT_NE(fonts.Get(40, true), at20);
-    // The face set to a size draws as one opened at that size.
-    TTF_Font* sized = fonts.Get(40, false);
-    engine::Fonts fresh;
-    TTF_Font* opened = fresh.Get(40, false);
-    EXPECT_EQ(TTF_FontHeight(sized), TTF_FontHeight(opened));
-    SDL_Surface* a = TTF_RenderUTF8_Blended(sized, "謎なぞ", SDL_Color{255, 255, 255, 255});
-    SDL_Surface* b = TTF_RenderUTF8_Blended(opened, "謎なぞ", SDL_Color{255, 255, 255, 255});
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(a->w, b->w);
-    ASSERT_EQ(a->h, b->h);
-    bool same = true;
-    for (int y = 0; y < a->h && same; ++y) {
-        same = std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
-                           static_cast<const uint8_t*>(b->pixels) + y * b->pitch, static_cast<size_t>(a->w) * 4) == 0;
+    for (int size = 20; size < 200; ++size) {
+        SDL_FreeSurface(fonts.Render("謎", size, size % 2 == 0, engine::TextAlign::Centre, 1000));
     }
-    EXPECT_TRUE(same);
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
+    EXPECT_EQ(fonts.facesOpened(), 2);
+    // The face set to a size draws as one opened at that size, and each
+    // weight draws as itself.
+    engine::Fonts fresh;
+    EXPECT_EQ(fonts.LineHeight(40, false), fresh.LineHeight(40, false));
+    for (bool bold : {false, true}) {
+        SDL_Surface* a = fonts.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
+        SDL_Surface* b = fresh.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(same(a, b)) << bold;
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+    SDL_Surface* regular = fonts.Render("謎なぞ", 40, false, engine::TextAlign::Left, 1000);
+    SDL_Surface* bold = fonts.Render("謎なぞ", 40, true, engine::TextAlign::Left, 1000);
+    EXPECT_FALSE(same(regular, bold));
+    SDL_FreeSurface(regular);
+    SDL_FreeSurface(bold);
 }
 
 TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {

@@ -1,0 +1,156 @@
+#include "engine/render/Fonts.h"
+
+#include <SDL2/SDL_ttf.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/text/Utf8.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Where Debian puts the Japanese faces; the first that exists is used.
+const char* const kFontDirs[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/noto",
+                                 "/usr/local/share/fonts"};
+// Index of the Japanese face inside the collection files.
+constexpr int kJapaneseFace = 0;
+// The size the faces are opened at; each text sets its own.
+constexpr int kOpeningSize = 32;
+}  // namespace
+
+// The functions of SDL_ttf the game uses, found in the library loaded by its
+// name (NEKONAZO_SDL_TTF_SONAME, the name the build linked against).
+struct Fonts::Library {
+    void* handle = nullptr;
+    decltype(&TTF_Init) init = nullptr;
+    decltype(&TTF_WasInit) wasInit = nullptr;
+    decltype(&TTF_OpenFontIndex) open = nullptr;
+    decltype(&TTF_CloseFont) close = nullptr;
+    decltype(&TTF_SetFontSize) setSize = nullptr;
+    decltype(&TTF_FontHeight) height = nullptr;
+    decltype(&TTF_SetFontWrappedAlign) setWrappedAlign = nullptr;
+    decltype(&TTF_RenderUTF8_Blended_Wrapped) renderWrapped = nullptr;
+
+    // False, with the reason, when the library or one of its functions is missing.
+    bool Open(std::string& why) {
+        handle = ::dlopen(NEKONAZO_SDL_TTF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            why = std::string("cannot load the font library: ") + ::dlerror();
+            return false;
+        }
+        return Find(init, "TTF_Init", why) && Find(wasInit, "TTF_WasInit", why) &&
+               Find(open, "TTF_OpenFontIndex", why) && Find(close, "TTF_CloseFont", why) &&
+               Find(setSize, "TTF_SetFontSize", why) && Find(height, "TTF_FontHeight", why) &&
+               Find(setWrappedAlign, "TTF_SetFontWrappedAlign", why) &&
+               Find(renderWrapped, "TTF_RenderUTF8_Blended_Wrapped", why);
+    }
+    template <typename Fn>
+    bool Find(Fn& fn, const char* name, std::string& why) {
+        fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+        if (fn == nullptr) why = std::string("the font library " NEKONAZO_SDL_TTF_SONAME " has no ") + name;
+        return fn != nullptr;
+    }
+};
+
+Fonts::Fonts() {
+    for (const char* dir : kFontDirs) {
+        std::error_code ec;
+        const fs::path r = fs::path(dir) / "NotoSansCJK-Regular.ttc";
+        const fs::path b = fs::path(dir) / "NotoSansCJK-Bold.ttc";
+        if (fs::exists(r, ec)) {
+            regular_.file = r;
+            bold_.file = fs::exists(b, ec) ? b : r;
+            break;
+        }
+    }
+    if (regular_.file.empty()) {
+        throw std::runtime_error("no Japanese font: install the package fonts-noto-cjk (NotoSansCJK-Regular.ttc)");
+    }
+    try {
+        loader_ = std::thread([this] { Load(); });
+    } catch (const std::system_error&) {
+        // Without a thread, the first text loads it.
+    }
+}
+
+Fonts::~Fonts() {
+    if (loader_.joinable()) loader_.join();
+    if (!library_) return;
+    for (Face* f : {&regular_, &bold_}) {
+        if (f->font != nullptr) library_->close(static_cast<TTF_Font*>(f->font));
+    }
+    // The library stays loaded: SDL_ttf keeps FreeType set up for the run.
+}
+
+void Fonts::Load() {
+    auto library = std::make_unique<Library>();
+    if (!library->Open(error_)) return;
+    if (library->wasInit() == 0 && library->init() != 0) {
+        error_ = std::string("font system: ") + SDL_GetError();
+        return;
+    }
+    for (Face* f : {&regular_, &bold_}) {
+        f->font = library->open(f->file.c_str(), kOpeningSize, kJapaneseFace);
+        if (f->font == nullptr) {
+            error_ = "cannot open the font " + f->file.string() + ": " + SDL_GetError();
+            break;
+        }
+        f->size = kOpeningSize;
+        ++facesOpened_;
+    }
+    library_ = std::move(library);
+}
+
+void Fonts::Wait() {
+    if (loaded_) return;
+    if (loader_.joinable()) {
+        loader_.join();
+    } else {
+        Load();
+    }
+    loaded_ = true;
+}
+
+int Fonts::facesOpened() {
+    Wait();
+    return facesOpened_;
+}
+
+void* Fonts::Sized(int pixelSize, bool bold) {
+    Wait();
+    if (!error_.empty()) throw std::runtime_error(error_);
+    pixelSize = std::clamp(pixelSize, 4, 512);
+    Face& face = bold ? bold_ : regular_;
+    if (face.size != pixelSize && library_->setSize(static_cast<TTF_Font*>(face.font), pixelSize) != 0) {
+        throw std::runtime_error(std::string("cannot size the font: ") + SDL_GetError());
+    }
+    face.size = pixelSize;
+    return face.font;
+}
+
+SDL_Surface* Fonts::Render(const std::string& text, int pixelSize, bool bold, TextAlign align, int wrap) {
+    auto* font = static_cast<TTF_Font*>(Sized(pixelSize, bold));
+    library_->setWrappedAlign(font, align == TextAlign::Right  ? TTF_WRAPPED_ALIGN_RIGHT
+                                    : align == TextAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
+                                                               : TTF_WRAPPED_ALIGN_CENTER);
+    // Strings may come from typing: the font code gets valid UTF-8 only.
+    const std::string safe = Utf8Sanitized(text);
+    return library_->renderWrapped(font, safe.c_str(), SDL_Color{255, 255, 255, 255},
+                                   static_cast<Uint32>(std::max(wrap, 1)));
+}
+
+int Fonts::LineHeight(int pixelSize, bool bold) {
+    try {
+        auto* font = static_cast<TTF_Font*>(Sized(pixelSize, bold));
+        return library_->height(font);
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+}
+
+}  // namespace engine
