@@ -107,8 +107,10 @@ void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
         if (clip.w < 0) {
             clip = r;
         } else {
+            // Views apart leave nothing (SDL leaves a width below zero, which
+            // would read as no clip at all).
             SDL_Rect both{};
-            SDL_IntersectRect(&clip, &r, &both);
+            if (SDL_IntersectRect(&clip, &r, &both) == SDL_FALSE) both = {};
             clip = both;
         }
     }

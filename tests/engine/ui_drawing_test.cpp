@@ -1,0 +1,99 @@
+// What UI components draw, on scenes built by hand: a scroll view inside
+// another shows only what lies inside both.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <span>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Headless.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Ui.h"
+#include "tests/support/SoftwareTarget.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using engine::GameObject;
+
+class UiDrawing : public ::testing::Test {
+protected:
+    static constexpr int kSide = 400;
+
+    UiDrawing() {
+        engine::EngineConfig config;
+        config.assets = assets_.path();
+        config.device.screenWidth = kSide;
+        config.device.screenHeight = kSide;
+        config.device.safeArea = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
+        engine_ = std::make_unique<engine::Engine>(config, platform_);
+        canvas_ = &engine_->CreateObject("Canvas");
+        canvas_->AddComponent<engine::Canvas>();
+        target_ = std::make_unique<testing_support::SoftwareTarget>(fonts_, kSide, kSide);
+    }
+
+    // Records a frame of the scene; its commands.
+    std::span<const engine::DrawCommand> Record() {
+        target_->renderer->Draw(*engine_, SDL_Rect{0, 0, kSide, kSide});
+        return target_->renderer->commands();
+    }
+
+    // A UI object of `size` at `position` from its parent's centre.
+    GameObject& Panel(const char* name, GameObject& parent, engine::Vec2 position, engine::Vec2 size) {
+        GameObject& o = engine_->CreateObject(name);
+        o.SetParent(&parent);
+        o.transform().isRect = true;
+        o.transform().sizeDelta = size;
+        o.transform().localPosition = {position.x, position.y, 0.0f};
+        return o;
+    }
+
+    testing_support::TempDir assets_;
+    engine::HeadlessPlatform platform_;
+    std::unique_ptr<engine::Engine> engine_;
+    GameObject* canvas_ = nullptr;
+    engine::Fonts fonts_;
+    std::unique_ptr<testing_support::SoftwareTarget> target_;
+};
+
+TEST_F(UiDrawing, AScrollViewInsideAnotherShowsOnlyWhatLiesInsideBoth) {
+    // The outer view: 100 x 100 left of the centre, target x 50 to 150, y 150 to 250.
+    GameObject& outer = Panel("Outer", *canvas_, {-100.0f, 0.0f}, {100.0f, 100.0f});
+    outer.AddComponent<engine::ScrollRect>();
+    struct Case {
+        const char* what;
+        // The inner view's place from the outer's centre.
+        engine::Vec2 at;
+        // The target pixels that may show its picture (x, y, w, h); w 0:
+        // none.
+        std::array<int, 4> shown;
+    };
+    const Case cases[] = {
+        {"overlapping", {50.0f, 30.0f}, {100, 150, 50, 70}},
+        {"beside it", {200.0f, 0.0f}, {0, 0, 0, 0}},
+        {"above it", {0.0f, 200.0f}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& inner = Panel("Inner", outer, c.at, {100.0f, 100.0f});
+        inner.AddComponent<engine::ScrollRect>();
+        GameObject& picture = Panel("Picture", inner, {0.0f, 0.0f}, {100.0f, 100.0f});
+        picture.AddComponent<engine::Image>().color = {0.2f, 0.4f, 0.6f, 1.0f};
+        const auto commands = Record();
+        if (c.shown[2] == 0) {
+            EXPECT_TRUE(commands.empty()) << "drawn outside the outer view";
+        } else if (commands.size() != 1u) {
+            ADD_FAILURE() << commands.size() << " commands";
+        } else {
+            const auto& clip = commands[0].clip;
+            EXPECT_EQ((std::array<int, 4>{clip.x, clip.y, clip.w, clip.h}), c.shown);
+        }
+        target_->renderer->Finish(engine::Repaint::Whole);
+        inner.SetActive(false);
+        inner.SetParent(nullptr);
+    }
+}
+
+}  // namespace
