@@ -420,7 +420,7 @@ void Window::Present() {
     renderer_->Draw(session_->engine(), viewport_);
     ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
     // A frame that looks like the last one is not sent again.
-    const std::span<const SDL_Rect> drawn =
+    const std::span<const engine::IntRect> drawn =
         renderer_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
     // The picture memory a scene holds, once its first frame is drawn.
     if (options_.verbose && renderer_->sceneStarted()) {
@@ -429,7 +429,8 @@ void Window::Present() {
     if (!drawn.empty()) {
         if (software_) {
             SDL_RenderFlush(sdl_);
-            SDL_UpdateWindowSurfaceRects(window_, drawn.data(), static_cast<int>(drawn.size()));
+            const engine::SdlRects rects = engine::ToSdl(drawn);
+            SDL_UpdateWindowSurfaceRects(window_, rects.data(), rects.count);
         } else {
             SDL_RenderPresent(sdl_);
         }

@@ -147,10 +147,10 @@ struct TitleWorld {
         renderer->Draw(session->engine(), viewport);
         ads.Draw(*renderer, session->ads().Screen(), viewport);
         if (whole) renderer->Invalidate();
-        const std::span<const SDL_Rect> drawn =
+        const std::span<const engine::IntRect> drawn =
             renderer->Finish(whole ? engine::Repaint::Whole : engine::Repaint::Changed);
         long long pixels = 0;
-        for (const SDL_Rect& r : drawn) pixels += static_cast<long long>(r.w) * r.h;
+        for (const engine::IntRect& r : drawn) pixels += static_cast<long long>(r.w) * r.h;
         if (!drawn.empty()) SDL_RenderPresent(soft);
         return pixels;
     }

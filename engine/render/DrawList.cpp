@@ -1,44 +1,34 @@
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
 
 bool DrawCommand::operator==(const DrawCommand& o) const {
-    return texture == o.texture && serial == o.serial && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
-           src.h == o.src.h && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
-           angle == o.angle && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b &&
-           color.a == o.color.a && flip == o.flip && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
-           clip.h == o.clip.h;
+    return texture == o.texture && serial == o.serial && src == o.src && dst == o.dst && angle == o.angle &&
+           color == o.color && flip == o.flip && clip == o.clip;
 }
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
-bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
-
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-    SDL_Rect u{};
-    SDL_UnionRect(&a, &b, &u);
-    return u;
-}
-
-long long Area(const SDL_Rect& r) { return Empty(r) ? 0 : static_cast<long long>(r.w) * r.h; }
+long long Area(const IntRect& r) { return r.empty() ? 0 : static_cast<long long>(r.w) * r.h; }
 
 // Overlapping or side by side: one rectangle serves both.
-bool Touching(const SDL_Rect& a, const SDL_Rect& b) {
+bool Touching(const IntRect& a, const IntRect& b) {
     return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
 }
 }  // namespace
 
 // A pixel more on each side for rounding, and a few for turned and mirrored
 // pictures, which SDL makes a little larger before it turns them.
-SDL_Rect Covered(const SDL_FRect& dst, double angle, SDL_RendererFlip flip) {
+IntRect Covered(const FloatRect& dst, double angle, Flip flip) {
     float x0 = dst.x;
     float y0 = dst.y;
     float x1 = dst.x + dst.w;
     float y1 = dst.y + dst.h;
-    int pad = flip != SDL_FLIP_NONE ? 3 : 1;
+    int pad = flip != Flip::None ? 3 : 1;
     if (angle != 0.0) {
         const double a = angle * kPi / 180.0;
         const double c = std::fabs(std::cos(a));
@@ -62,9 +52,9 @@ SDL_Rect Covered(const SDL_FRect& dst, double angle, SDL_RendererFlip flip) {
     return {l, t, r - l, b - t};
 }
 
-void Damage::Add(SDL_Rect r, SDL_Rect within) {
-    SDL_Rect in{};
-    if (SDL_IntersectRect(&r, &within, &in) == SDL_FALSE) return;
+void Damage::Add(IntRect r, IntRect within) {
+    IntRect in = Intersection(r, within);
+    if (in.empty()) return;
     // Merge with every rectangle it touches, again until none is left.
     for (int i = 0; i < count_;) {
         if (Touching(rects_[i], in)) {
@@ -92,18 +82,18 @@ void Damage::Add(SDL_Rect r, SDL_Rect within) {
     rects_[best] = Union(rects_[best], in);
 }
 
-void Damage::SetWhole(SDL_Rect r) {
+void Damage::SetWhole(IntRect r) {
     rects_[0] = r;
     count_ = 1;
 }
 
 long long Damage::area() const {
     long long a = 0;
-    for (const SDL_Rect& r : rects()) a += Area(r);
+    for (const IntRect& r : rects()) a += Area(r);
     return a;
 }
 
-void CompareFrames(std::span<const DrawCommand> a, std::span<const DrawCommand> b, SDL_Rect area,
+void CompareFrames(std::span<const DrawCommand> a, std::span<const DrawCommand> b, IntRect area,
                    Damage& damage) {
     // The commands both frames have, in the same order, draw the same pixels
     // wherever no other command of either frame touches: only the bounds of

@@ -15,7 +15,14 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Rgba8 Bytes(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
+// The draw list's types as SDL takes them.
+SDL_FRect Sdl(const FloatRect& r) { return {r.x, r.y, r.w, r.h}; }
+static_assert(static_cast<int>(Flip::Horizontal) == SDL_FLIP_HORIZONTAL &&
+              static_cast<int>(Flip::Vertical) == SDL_FLIP_VERTICAL);
+SDL_RendererFlip Sdl(Flip f) { return static_cast<SDL_RendererFlip>(f); }
 }  // namespace
 
 // ------------------------------------------------------------ renderer
@@ -26,28 +33,47 @@ Renderer::Renderer(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), 
     last_.reserve(4096);
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Made as textures come and go, not while a frame is drawn.
+    textures_.reserve(256);
+    freeTextures_.reserve(256);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
-    white_ = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* white = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
-    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    white_ = AddTexture(white);
 }
 
 Renderer::~Renderer() {
-    for (auto& [sheet, pages] : pages_) {
-        for (Page& p : pages) {
-            if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
-        }
-    }
-    for (auto& [k, e] : texts_) {
-        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    // Pages, texts and the white texture.
+    for (SDL_Texture* t : textures_) {
+        if (t != nullptr) SDL_DestroyTexture(t);
     }
     for (Scaled& s : scaled_) DropScaled(s);
     if (base_.texture != nullptr) SDL_DestroyTexture(base_.texture);
-    if (white_ != nullptr) SDL_DestroyTexture(white_);
 }
 
-SDL_Rect Renderer::ToTarget(Rect r) const {
+TextureId Renderer::AddTexture(SDL_Texture* texture) {
+    if (texture == nullptr) return kNoTexture;
+    if (!freeTextures_.empty()) {
+        const TextureId id = freeTextures_.back();
+        freeTextures_.pop_back();
+        textures_[id - 1] = texture;
+        return id;
+    }
+    textures_.push_back(texture);
+    return static_cast<TextureId>(textures_.size());
+}
+
+void Renderer::DestroyTexture(TextureId id) {
+    SDL_Texture* t = Texture(id);
+    if (t == nullptr) return;
+    SDL_DestroyTexture(t);
+    textures_[id - 1] = nullptr;
+    freeTextures_.push_back(id);
+}
+
+IntRect Renderer::ToTarget(Rect r) const {
     const float top = static_cast<float>(viewport_.h) - (r.y + r.h);
     return {viewport_.x + static_cast<int>(std::lround(r.x)), viewport_.y + static_cast<int>(std::lround(top)),
             static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
@@ -73,24 +99,24 @@ Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
 }
 
 // Where a line `w` wide starts in `box` under a text's alignment.
-float AlignedLeft(const std::string& alignment, const Rect& box, float w) {
-    if (alignment.find("left") != std::string::npos) return box.x;
-    if (alignment.find("right") != std::string::npos) return box.x + box.w - w;
+float AlignedLeft(std::string_view alignment, const Rect& box, float w) {
+    if (alignment.find("left") != std::string_view::npos) return box.x;
+    if (alignment.find("right") != std::string_view::npos) return box.x + box.w - w;
     return box.x + (box.w - w) * 0.5f;
 }
 
 // A picture seen from behind (turned past 90 degrees, or scaled below zero)
 // shows mirrored.
-SDL_RendererFlip Mirroring(const Transform& t) {
+Flip Mirroring(const Transform& t) {
     const Vec2 s = t.projectedScale();
-    int flip = SDL_FLIP_NONE;
-    if (s.x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
-    if (s.y < 0.0f) flip |= SDL_FLIP_VERTICAL;
-    return static_cast<SDL_RendererFlip>(flip);
+    Flip flip = Flip::None;
+    if (s.x < 0.0f) flip |= Flip::Horizontal;
+    if (s.y < 0.0f) flip |= Flip::Vertical;
+    return flip;
 }
 }  // namespace
 
-void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
+void Renderer::Collect(const GameObject& o, int& walk, IntRect clip) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -100,30 +126,21 @@ void Renderer::Collect(const GameObject& o, int& walk, SDL_Rect clip) {
             items_.push_back({comp->SortingOrder(), walk++, comp, clip});
         }
     }
-    // A scroll view shows its content only inside its own rectangle.
+    // A scroll view shows its content only inside its own rectangle (and
+    // inside those of the scroll views around it).
     if (const auto* scroll = o.GetComponent<ScrollRect>(); scroll != nullptr && scroll->isActiveAndEnabled()) {
         const GameObject& area = scroll->viewport != nullptr ? *scroll->viewport : o;
-        const SDL_Rect r = ToTarget(UnrotatedScreenRect(area.transform(), *engine_, false));
-        if (clip.w < 0) {
-            clip = r;
-        } else {
-            // Views apart leave nothing (SDL leaves a width below zero, which
-            // would read as no clip at all).
-            SDL_Rect both{};
-            if (SDL_IntersectRect(&clip, &r, &both) == SDL_FALSE) both = {};
-            clip = both;
-        }
+        const IntRect r = ToTarget(UnrotatedScreenRect(area.transform(), *engine_, false));
+        clip = clip.w < 0 ? r : Intersection(clip, r);
     }
     for (const auto& child : o.children()) Collect(*child, walk, clip);
 }
 
 void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
     engine_ = &engine;
-    if (viewport.x != viewport_.x || viewport.y != viewport_.y || viewport.w != viewport_.w ||
-        viewport.h != viewport_.h) {
-        valid_ = false;
-    }
-    viewport_ = viewport;
+    const IntRect port{viewport.x, viewport.y, viewport.w, viewport.h};
+    if (port != viewport_) valid_ = false;
+    viewport_ = port;
     int tw = 0;
     int th = 0;
     SDL_GetRendererOutputSize(renderer_, &tw, &th);
@@ -140,14 +157,13 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
     recording_ = true;
     items_.clear();
     int walk = 0;
-    const SDL_Rect none{0, 0, -1, -1};
+    const IntRect none{0, 0, -1, -1};
     for (const auto& r : engine.sceneRoots()) Collect(*r, walk, none);
     for (const auto& r : engine.persistentRoots()) Collect(*r, walk, none);
     std::sort(items_.begin(), items_.end(),
               [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.walk < b.walk; });
     for (const Item& item : items_) {
-        recordClip_ = viewport_;
-        if (item.clip.w >= 0) SDL_IntersectRect(&item.clip, &viewport_, &recordClip_);
+        recordClip_ = item.clip.w >= 0 ? Intersection(item.clip, viewport_) : viewport_;
         if (const auto* img = dynamic_cast<const Image*>(item.component)) {
             DrawImage(*img);
         } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
@@ -163,14 +179,14 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
 }
 
 namespace {
-bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+bool Inside(const IntRect& inner, const IntRect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
 }
 }  // namespace
 
-void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle,
-                      SDL_Color color, SDL_RendererFlip flip) {
+void Renderer::Record(TextureId texture, uint64_t serial, IntRect src, FloatRect dst, double angle, Rgba8 color,
+                      Flip flip) {
     DrawCommand c{.texture = texture,
                   .serial = serial,
                   .src = src,
@@ -179,8 +195,8 @@ void Renderer::Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_F
                   .flip = flip,
                   .color = color,
                   .clip = recordClip_};
-    const SDL_Rect covered = Covered(dst, angle, flip);
-    if (SDL_IntersectRect(&covered, &recordClip_, &c.bounds) == SDL_FALSE) return;
+    c.bounds = Intersection(Covered(dst, angle, flip), recordClip_);
+    if (c.bounds.empty()) return;
     current_.push_back(c);
 }
 
@@ -192,7 +208,7 @@ size_t CommonPrefix(const std::vector<DrawCommand>& a, const std::vector<DrawCom
 }
 }  // namespace
 
-std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
+std::span<const IntRect> Renderer::Finish(Repaint mode) {
     const bool fresh = !valid_;
     damage_.Clear();
     CompareFrames(last_, current_, viewport_, damage_);
@@ -221,7 +237,7 @@ std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
             }
             damage_.SetWhole(target_);
         } else {
-            for (const SDL_Rect& r : damage_.rects()) Replay(r, 0, current_.size());
+            for (const IntRect& r : damage_.rects()) Replay(r, 0, current_.size());
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
     }
@@ -236,8 +252,9 @@ std::span<const SDL_Rect> Renderer::Finish(Repaint mode) {
 
 void Renderer::DrawOverBase(size_t count) {
     if (base_.valid && base_.count == count) {
-        SDL_RenderSetClipRect(renderer_, &viewport_);
-        SDL_RenderCopy(renderer_, base_.texture, nullptr, &viewport_);
+        const SDL_Rect port = ToSdl(viewport_);
+        SDL_RenderSetClipRect(renderer_, &port);
+        SDL_RenderCopy(renderer_, base_.texture, nullptr, &port);
         ++drawnOverBase_;
     } else {
         Replay(viewport_, 0, count);
@@ -262,48 +279,55 @@ void Renderer::KeepBase(size_t count) {
     }
     // Read back in a 32-bit format of all four channels and written back
     // from it, a picture's pixels come back unchanged.
-    if (SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_ARGB8888, base_.pixels.data(), w * 4) != 0) return;
+    const SDL_Rect port = ToSdl(viewport_);
+    if (SDL_RenderReadPixels(renderer_, &port, SDL_PIXELFORMAT_ARGB8888, base_.pixels.data(), w * 4) != 0) return;
     if (SDL_UpdateTexture(base_.texture, nullptr, base_.pixels.data(), w * 4) != 0) return;
     base_.count = count;
     base_.valid = true;
 }
 
-void Renderer::Replay(SDL_Rect area, size_t first, size_t end, bool background) {
-    SDL_Rect a{};
-    if (SDL_IntersectRect(&area, &viewport_, &a) == SDL_FALSE) return;
-    SDL_RenderSetClipRect(renderer_, &a);
+void Renderer::Replay(IntRect area, size_t first, size_t end, bool background) {
+    const IntRect a = Intersection(area, viewport_);
+    if (a.empty()) return;
+    const SDL_Rect sa = ToSdl(a);
+    SDL_RenderSetClipRect(renderer_, &sa);
     if (background) {
         SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-        SDL_RenderFillRect(renderer_, &a);
+        SDL_RenderFillRect(renderer_, &sa);
     }
     for (size_t i = first; i < end && i < current_.size(); ++i) {
         const DrawCommand& c = current_[i];
-        SDL_Rect clip{};
-        if (SDL_HasIntersection(&c.bounds, &a) == SDL_FALSE) continue;
-        if (SDL_IntersectRect(&c.clip, &a, &clip) == SDL_FALSE) continue;
+        if (!Overlap(c.bounds, a)) continue;
+        const IntRect clip = Intersection(c.clip, a);
+        if (clip.empty()) continue;
         Execute(c, clip);
     }
 }
 
-void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
-    if (c.texture == nullptr) {
-        SDL_RenderSetClipRect(renderer_, &clip);
+void Renderer::Execute(const DrawCommand& c, IntRect clip) {
+    const SDL_Rect sclip = ToSdl(clip);
+    const SDL_FRect dst = Sdl(c.dst);
+    if (c.texture == kNoTexture) {
+        SDL_RenderSetClipRect(renderer_, &sclip);
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
-        SDL_RenderFillRectF(renderer_, &c.dst);
+        SDL_RenderFillRectF(renderer_, &dst);
         return;
     }
+    SDL_Texture* picture = Texture(c.texture);
+    if (picture == nullptr) return;
     // A software renderer scales a clipped copy from a clipped part of the
     // picture, a pixel or so off the whole copy: such copies come from the
     // picture scaled whole once.
-    if (software_ && c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
-        const SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
-                         static_cast<int>(c.dst.h)};
+    if (software_ && c.angle == 0.0 && c.flip == Flip::None) {
+        const IntRect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
+                        static_cast<int>(c.dst.h)};
         if ((d.w != c.src.w || d.h != c.src.h) && !Inside(d, clip)) {
-            if (SDL_Texture* s = ScaledTexture(c, d); s != nullptr) {
-                SDL_RenderSetClipRect(renderer_, &clip);
+            if (SDL_Texture* s = ScaledTexture(c, picture, d); s != nullptr) {
+                const SDL_Rect sd = ToSdl(d);
+                SDL_RenderSetClipRect(renderer_, &sclip);
                 SDL_SetTextureColorMod(s, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(s, c.color.a);
-                SDL_RenderCopy(renderer_, s, nullptr, &d);
+                SDL_RenderCopy(renderer_, s, nullptr, &sd);
                 if (s == transient_) {
                     SDL_DestroyTexture(transient_);
                     transient_ = nullptr;
@@ -312,10 +336,11 @@ void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
             }
         }
     }
-    SDL_RenderSetClipRect(renderer_, &clip);
-    SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
-    SDL_SetTextureAlphaMod(c.texture, c.color.a);
-    SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr, c.flip);
+    const SDL_Rect src = ToSdl(c.src);
+    SDL_RenderSetClipRect(renderer_, &sclip);
+    SDL_SetTextureColorMod(picture, c.color.r, c.color.g, c.color.b);
+    SDL_SetTextureAlphaMod(picture, c.color.a);
+    SDL_RenderCopyExF(renderer_, picture, &src, &dst, c.angle, nullptr, Sdl(c.flip));
 }
 
 void Renderer::DropScaled(Scaled& s) {
@@ -324,7 +349,7 @@ void Renderer::DropScaled(Scaled& s) {
     s = Scaled{};
 }
 
-SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
+SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Texture* picture, IntRect d) {
     if (d.w <= 0 || d.h <= 0) return nullptr;
     const ScaledKey key{c.texture, c.serial, c.src.x, c.src.y, c.src.w, c.src.h, d.w, d.h};
     for (Scaled& s : scaled_) {
@@ -337,7 +362,7 @@ SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
     // Larger than the whole budget: made for this drawing only (a copy made
     // again has the same pixels, so repainting stays exact).
     if (bytes > kScaledBudget) {
-        transient_ = ScaleWhole(c, d);
+        transient_ = ScaleWhole(c, picture, d);
         return transient_;
     }
     // Room: a free place, and within the budget, by dropping the least
@@ -360,31 +385,32 @@ SDL_Texture* Renderer::ScaledTexture(const DrawCommand& c, SDL_Rect d) {
         if (o == nullptr) break;
         DropScaled(*o);
     }
-    SDL_Texture* t = ScaleWhole(c, d);
+    SDL_Texture* t = ScaleWhole(c, picture, d);
     if (t == nullptr) return nullptr;
     *place = {key, t, drawCount_, bytes};
     scaledBytes_ += bytes;
     return t;
 }
 
-SDL_Texture* Renderer::ScaleWhole(const DrawCommand& c, SDL_Rect d) {
+SDL_Texture* Renderer::ScaleWhole(const DrawCommand& c, SDL_Texture* picture, IntRect d) {
     // In the picture's own format: a conversion on the way changes pixels.
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-    SDL_QueryTexture(c.texture, &format, nullptr, nullptr, nullptr);
+    SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr);
     SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
     if (t == nullptr) return nullptr;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(c.texture, &blend);
+    SDL_GetTextureBlendMode(picture, &blend);
     SDL_SetRenderTarget(renderer_, t);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
-    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(c.texture, 255);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture, 255);
     const SDL_Rect all{0, 0, d.w, d.h};
-    SDL_RenderCopy(renderer_, c.texture, &c.src, &all);
-    SDL_SetTextureBlendMode(c.texture, blend);
+    const SDL_Rect src = ToSdl(c.src);
+    SDL_RenderCopy(renderer_, picture, &src, &all);
+    SDL_SetTextureBlendMode(picture, blend);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -400,14 +426,14 @@ float Renderer::CanvasScale(const GameObject& o) const {
 // picture decoded ahead (PicturePrefetch) or decoded now.
 Picture Renderer::DecodePage(const fs::path& image, std::string* why) { return LoadPicture(prefetch_, image, why); }
 
-SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
+TextureId Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
     const SpriteSheet& sheet = *sprite.sheet;
-    if (sprite.page < 0 || static_cast<size_t>(sprite.page) >= sheet.pages.size()) return nullptr;
+    if (sprite.page < 0 || static_cast<size_t>(sprite.page) >= sheet.pages.size()) return kNoTexture;
     auto it = pages_.find(&sheet);
     if (it == pages_.end()) it = pages_.emplace(&sheet, std::vector<Page>(sheet.pages.size())).first;
     if (it->second.size() < sheet.pages.size()) it->second.resize(sheet.pages.size());
     Page& page = it->second[static_cast<size_t>(sprite.page)];
-    if (page.texture != nullptr || page.failed) {
+    if (page.texture != kNoTexture || page.failed) {
         serial = page.serial;
         return page.texture;
     }
@@ -432,7 +458,7 @@ SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         FindSolidSprites(sheet, sprite.page, picture);
-        page.texture = t;
+        page.texture = AddTexture(t);
         page.serial = ++serials_;
         page.bytes = picture.bytes();
         serial = page.serial;
@@ -441,7 +467,7 @@ SDL_Texture* Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
     // Freeing a large picture takes a while: a prefetch, there while the
     // first screen is drawn, frees it after that screen is shown.
     if (prefetch_ != nullptr && picture) prefetch_->Spent(std::move(picture));
-    return t;
+    return page.texture;
 }
 
 void Renderer::MarkUsed(const GameObject& o) {
@@ -459,14 +485,14 @@ void Renderer::MarkUsed(const GameObject& o) {
 }
 
 void Renderer::ReleasePage(Page& page) {
-    if (page.texture != nullptr) {
+    if (page.texture != kNoTexture) {
         // Copies scaled from it go with it.
         for (Scaled& s : scaled_) {
             if (s.texture != nullptr && s.key.texture == page.texture) DropScaled(s);
         }
-        SDL_DestroyTexture(page.texture);
+        DestroyTexture(page.texture);
     }
-    page.texture = nullptr;
+    page.texture = kNoTexture;
     page.bytes = 0;
     page.failed = false;
 }
@@ -489,7 +515,7 @@ std::vector<Renderer::DecodedPage> Renderer::decodedPages() const {
     std::vector<DecodedPage> out;
     for (const auto& [sheet, pages] : pages_) {
         for (size_t i = 0; i < pages.size(); ++i) {
-            if (pages[i].texture != nullptr) out.push_back({sheet->path, static_cast<int>(i), pages[i].bytes});
+            if (pages[i].texture != kNoTexture) out.push_back({sheet->path, static_cast<int>(i), pages[i].bytes});
         }
     }
     std::sort(out.begin(), out.end(),
@@ -532,13 +558,13 @@ void Renderer::FindSolidSprites(const SpriteSheet& sheet, int page, const Pictur
         }
         // RGBA bytes in memory.
         const auto* b = reinterpret_cast<const uint8_t*>(&colour);
-        const SDL_Color c{b[0], b[1], b[2], b[3]};
+        const Rgba8 c{b[0], b[1], b[2], b[3]};
         if (same && c.a == 255) solid_[&sp] = c;
     }
 }
 
 void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
-                          SDL_RendererFlip flip) {
+                          Flip flip) {
     if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
     const bool picture = sprite != nullptr && sprite->sheet != nullptr;
     if (picture && preserveAspect && sprite->w > 0 && sprite->h > 0) {
@@ -554,39 +580,37 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
         screen.y = cy - screen.h * 0.5f;
     }
     const float top = static_cast<float>(viewport_.h) - (screen.y + screen.h);
-    const SDL_FRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
+    const FloatRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
     // Out of sight, a picture is not decoded for it.
-    const SDL_Rect covered = Covered(dst, -rotation, flip);
-    if (SDL_HasIntersection(&covered, &recordClip_) == SDL_FALSE) return;
-    SDL_Texture* tex = white_;
+    if (!Overlap(Covered(dst, -rotation, flip), recordClip_)) return;
+    TextureId tex = white_;
     uint64_t serial = 0;
-    SDL_Rect src{0, 0, 4, 4};
+    IntRect src{0, 0, 4, 4};
     if (picture) {
-        if (SDL_Texture* t = PageTexture(*sprite, serial); t != nullptr) {
+        if (const TextureId t = PageTexture(*sprite, serial); t != kNoTexture) {
             tex = t;
             src = {sprite->x, sprite->y, sprite->w, sprite->h};
         }
     }
-    SDL_Color tint{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    Rgba8 tint = Bytes(color);
     // Upright without a picture, or with one of a single colour: a plain
     // filled rectangle, which costs less than a texture stretched over it.
     if (rotation == 0.0f && sprite != nullptr && tex != white_) {
         if (auto it = solid_.find(sprite); it != solid_.end()) {
-            const SDL_Color& p = it->second;
-            tint = {static_cast<Uint8>(tint.r * p.r / 255), static_cast<Uint8>(tint.g * p.g / 255),
-                    static_cast<Uint8>(tint.b * p.b / 255), tint.a};
+            const Rgba8& p = it->second;
+            tint = {static_cast<uint8_t>(tint.r * p.r / 255), static_cast<uint8_t>(tint.g * p.g / 255),
+                    static_cast<uint8_t>(tint.b * p.b / 255), tint.a};
             tex = white_;
             serial = 0;
         }
     }
     if (tex == white_ && rotation == 0.0f) {
-        Record(nullptr, 0, {}, dst, 0.0, tint);
+        Record(kNoTexture, 0, {}, dst, 0.0, tint);
         return;
     }
     Record(tex, serial, src, dst, -rotation, tint, flip);
 }
-
 
 void Renderer::DrawImage(const Image& image) {
     const Transform& t = image.transform();
@@ -614,32 +638,33 @@ void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {
                Mirroring(t));
 }
 
-Renderer::TextEntry* Renderer::TextTexture(const void* key, const std::string& text, int pixelSize, int wrap,
-                                           bool bold, const std::string& align) {
+Renderer::TextEntry* Renderer::TextTexture(const void* key, std::string_view text, int pixelSize, int wrap,
+                                           bool bold, std::string_view align) {
     TextEntry& e = texts_[key];
     e.used = drawCount_;
-    if (e.texture != nullptr && e.text == text && e.pixelSize == pixelSize && e.wrap == wrap && e.bold == bold &&
+    if (e.texture != kNoTexture && e.text == text && e.pixelSize == pixelSize && e.wrap == wrap && e.bold == bold &&
         e.align == align) {
         return &e;
     }
-    if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
-    e.texture = nullptr;
+    DestroyTexture(e.texture);
+    e.texture = kNoTexture;
     e.text = text;
     e.pixelSize = pixelSize;
     e.wrap = wrap;
     e.bold = bold;
     e.align = align;
-    const bool right = align.find("right") != std::string::npos;
-    const bool left = align.find("left") != std::string::npos;
-    SDL_Surface* s = fonts_.Render(text, pixelSize, bold,
+    const bool right = align.find("right") != std::string_view::npos;
+    const bool left = align.find("left") != std::string_view::npos;
+    SDL_Surface* s = fonts_.Render(e.text, pixelSize, bold,
                                    right ? TextAlign::Right : left ? TextAlign::Left : TextAlign::Centre, wrap);
     if (s == nullptr) return &e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
     e.serial = ++serials_;
     e.w = s->w;
     e.h = s->h;
     SDL_FreeSurface(s);
-    if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    if (t != nullptr) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    e.texture = AddTexture(t);
     return &e;
 }
 
@@ -650,23 +675,22 @@ void Renderer::DrawText(const Text& text) {
     const Rect box = UnrotatedScreenRect(t, *engine_, world);
     const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * CanvasScale(text.gameObject())));
     TextEntry* e = TextTexture(&text, text.text, px, static_cast<int>(box.w), text.bold, text.alignment);
-    if (e == nullptr || e->texture == nullptr) return;
+    if (e == nullptr || e->texture == kNoTexture) return;
     const float x = AlignedLeft(text.alignment, box, static_cast<float>(e->w));
     float y = box.y + (box.h - static_cast<float>(e->h)) * 0.5f;
     if (text.alignment.find("top") != std::string::npos) y = box.y + box.h - static_cast<float>(e->h);
     if (text.alignment.find("bottom") != std::string::npos) y = box.y;
     const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(e->h));
-    const SDL_FRect dst{static_cast<float>(viewport_.x) + x, static_cast<float>(viewport_.y) + top,
+    const FloatRect dst{static_cast<float>(viewport_.x) + x, static_cast<float>(viewport_.y) + top,
                         static_cast<float>(e->w), static_cast<float>(e->h)};
-    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, -t.worldRotationZ(),
-           {Byte(text.color.r), Byte(text.color.g), Byte(text.color.b), Byte(text.color.a)});
+    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, -t.worldRotationZ(), Bytes(text.color));
 }
 
 void Renderer::DrawField(const InputField& field) {
     if (!field.focused()) return;
     const Transform& t = field.transform();
     const Rect box = UnrotatedScreenRect(t, *engine_, false);
-    focusRect_ = ToTarget(box);
+    focusRect_ = ToSdl(ToTarget(box));
     // The caret follows the field's shown text (and the composition).
     const Text* shown = field.textComponent != nullptr ? field.textComponent->GetComponent<Text>() : nullptr;
     float caretX = box.x + box.w * 0.5f;
@@ -683,24 +707,24 @@ void Renderer::DrawField(const InputField& field) {
         float textW = 0.0f;
         if (!shown->text.empty()) {
             const TextEntry* e = TextTexture(shown, shown->text, px, static_cast<int>(tb.w), shown->bold, shown->alignment);
-            if (e != nullptr && e->texture != nullptr) textW = static_cast<float>(e->w);
+            if (e != nullptr && e->texture != kNoTexture) textW = static_cast<float>(e->w);
         }
         caretX = AlignedLeft(shown->alignment, tb, textW) + textW;
         // A selection shows as a highlight behind the text.
         if (field.selected && textW > 0.0f) {
             const float h = static_cast<float>(px) * 1.3f;
-            FillRect(ToTarget({caretX - textW, tb.y + (tb.h - h) * 0.5f, textW, h}), {0.62f, 0.83f, 0.91f, 1.0f});
+            Fill(ToTarget({caretX - textW, tb.y + (tb.h - h) * 0.5f, textW, h}), {0.62f, 0.83f, 0.91f, 1.0f});
         }
         if (!field.composition().empty()) {
             TextEntry* c = TextTexture(&field, field.composition(), px, 100000, shown->bold, "middle-left");
-            if (c != nullptr && c->texture != nullptr) {
+            if (c != nullptr && c->texture != kNoTexture) {
                 const float y = tb.y + (tb.h - static_cast<float>(c->h)) * 0.5f;
                 const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(c->h));
-                const SDL_FRect dst{static_cast<float>(viewport_.x) + caretX, static_cast<float>(viewport_.y) + top,
+                const FloatRect dst{static_cast<float>(viewport_.x) + caretX, static_cast<float>(viewport_.y) + top,
                                     static_cast<float>(c->w), static_cast<float>(c->h)};
                 Record(c->texture, c->serial, {0, 0, c->w, c->h}, dst, 0.0, {Byte(ink.r), Byte(ink.g), Byte(ink.b), 255});
                 // Underline marks text that is still being composed.
-                FillRect(ToTarget({caretX, y + 2.0f, static_cast<float>(c->w), 3.0f}), ink);
+                Fill(ToTarget({caretX, y + 2.0f, static_cast<float>(c->w), 3.0f}), ink);
                 caretX += static_cast<float>(c->w);
             }
         }
@@ -714,7 +738,7 @@ void Renderer::DrawField(const InputField& field) {
         const Rect hb = UnrotatedScreenRect(hint->transform(), *engine_, false);
         const int hpx = static_cast<int>(std::lround(static_cast<float>(hint->fontSize) * CanvasScale(hint->gameObject())));
         const TextEntry* e = TextTexture(hint, hint->text, hpx, static_cast<int>(hb.w), hint->bold, hint->alignment);
-        if (e != nullptr && e->texture != nullptr) placeholderLeft = AlignedLeft(hint->alignment, hb, static_cast<float>(e->w));
+        if (e != nullptr && e->texture != kNoTexture) placeholderLeft = AlignedLeft(hint->alignment, hb, static_cast<float>(e->w));
     }
     // The caret blinks twice a second; it stands clear of the glyphs, after
     // what the field shows or before its placeholder.
@@ -722,14 +746,16 @@ void Renderer::DrawField(const InputField& field) {
         const float w = std::max(2.0f, static_cast<float>(px) / 12.0f);
         const float x = placeholderLeft ? *placeholderLeft - 2.0f - w : caretX + 2.0f;
         const float y = box.y + (box.h - caretH) * 0.5f;
-        FillRect(ToTarget({x, y, w, caretH}), ink);
+        Fill(ToTarget({x, y, w, caretH}), ink);
     }
 }
 
-void Renderer::FillRect(SDL_Rect r, Color c) {
-    const SDL_FRect f{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
-    Record(nullptr, 0, {}, f, 0.0, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
+void Renderer::Fill(IntRect r, Color c) {
+    const FloatRect f{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+    Record(kNoTexture, 0, {}, f, 0.0, Bytes(c));
 }
+
+void Renderer::FillRect(SDL_Rect r, Color c) { Fill({r.x, r.y, r.w, r.h}, c); }
 
 void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, Color c, bool bold) {
     if (text.empty()) return;
@@ -737,10 +763,10 @@ void Renderer::DrawLabel(const std::string& text, int pixelSize, SDL_Rect box, C
     const size_t key = std::hash<std::string>{}(text) ^ (static_cast<size_t>(pixelSize) << 1) ^
                        (static_cast<size_t>(box.w) << 20) ^ (bold ? 1u : 0u);
     TextEntry* e = TextTexture(reinterpret_cast<const void*>(key | 1u), text, pixelSize, box.w, bold, "middle-center");
-    if (e == nullptr || e->texture == nullptr) return;
-    const SDL_FRect dst{static_cast<float>(box.x + (box.w - e->w) / 2), static_cast<float>(box.y + (box.h - e->h) / 2),
+    if (e == nullptr || e->texture == kNoTexture) return;
+    const FloatRect dst{static_cast<float>(box.x + (box.w - e->w) / 2), static_cast<float>(box.y + (box.h - e->h) / 2),
                         static_cast<float>(e->w), static_cast<float>(e->h)};
-    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, 0.0, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
+    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, 0.0, Bytes(c));
 }
 
 void Renderer::Purge() {
@@ -750,7 +776,7 @@ void Renderer::Purge() {
     }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + 600 < drawCount_) {
-            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            DestroyTexture(it->second.texture);
             it = texts_.erase(it);
         } else {
             ++it;

@@ -31,6 +31,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,7 +71,7 @@ public:
     // and returns the target rectangles drawn: none when the picture is the
     // same, the whole target for the first frame, after Invalidate and when
     // most of it changed. Present (or update) only those.
-    std::span<const SDL_Rect> Finish(Repaint mode);
+    std::span<const IntRect> Finish(Repaint mode);
     // The target lost the last picture (a window exposed or resized): the
     // next Finish draws it whole.
     void Invalidate() { valid_ = false; }
@@ -117,7 +118,7 @@ private:
         int walk = 0;
         const Component* component = nullptr;
         // Target-space clip of the scroll views around it; w < 0: none.
-        SDL_Rect clip{0, 0, -1, -1};
+        IntRect clip{0, 0, -1, -1};
     };
     struct TextEntry {
         std::string text;
@@ -125,7 +126,7 @@ private:
         int wrap = 0;
         bool bold = false;
         std::string align;
-        SDL_Texture* texture = nullptr;
+        TextureId texture = kNoTexture;
         int w = 0;
         int h = 0;
         uint64_t used = 0;
@@ -134,7 +135,7 @@ private:
     // A sprite's region scaled to a size once: drawn 1:1, a clipped copy
     // shows exactly the pixels of the whole one.
     struct ScaledKey {
-        SDL_Texture* texture;
+        TextureId texture;
         uint64_t serial;
         int x, y, w, h, dw, dh;
         bool operator==(const ScaledKey&) const = default;
@@ -156,7 +157,7 @@ private:
     static constexpr size_t kScaledBudget = size_t{24} << 20;
     // A sheet page as drawn: its texture while decoded.
     struct Page {
-        SDL_Texture* texture = nullptr;
+        TextureId texture = kNoTexture;
         uint64_t serial = 0;
         size_t bytes = 0;
         // Its image could not be decoded: tried again after the next scene
@@ -177,52 +178,59 @@ private:
     // At most this many commands drawn over the kept picture.
     static constexpr size_t kBaseSuffix = 8;
 
-    void Collect(const GameObject& o, int& walk, SDL_Rect clip);
+    void Collect(const GameObject& o, int& walk, IntRect clip);
     void DrawImage(const Image& image);
-    void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
-                    SDL_RendererFlip flip);
+    void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect, Flip flip);
     void DrawText(const Text& text);
     void DrawField(const InputField& field);
     void DrawSpriteRenderer(const SpriteRenderer& sr);
+    // Textures by the numbers handed out for them: a number freed is given
+    // again to a later texture (with a new serial).
+    TextureId AddTexture(SDL_Texture* texture);
+    void DestroyTexture(TextureId id);
+    SDL_Texture* Texture(TextureId id) const {
+        return id != kNoTexture && id <= textures_.size() ? textures_[id - 1] : nullptr;
+    }
     // The texture of the sprite's page, decoded now if it is not.
-    SDL_Texture* PageTexture(const Sprite& sprite, uint64_t& serial);
+    TextureId PageTexture(const Sprite& sprite, uint64_t& serial);
     Picture DecodePage(const std::filesystem::path& image, std::string* why);
     void FindSolidSprites(const SpriteSheet& sheet, int page, const Picture& picture);
     // Releases the decoded pages that nothing of the loaded scene refers to.
     void ReleaseUnusedPages(const Engine& engine);
     void MarkUsed(const GameObject& o);
     void ReleasePage(Page& page);
-    TextEntry* TextTexture(const void* key, const std::string& text, int pixelSize, int wrap, bool bold,
-                           const std::string& align);
-    SDL_Rect ToTarget(Rect screen) const;
+    TextEntry* TextTexture(const void* key, std::string_view text, int pixelSize, int wrap, bool bold,
+                           std::string_view align);
+    IntRect ToTarget(Rect screen) const;
     float CanvasScale(const GameObject& o) const;
-    void Record(SDL_Texture* texture, uint64_t serial, SDL_Rect src, SDL_FRect dst, double angle, SDL_Color color,
-                SDL_RendererFlip flip = SDL_FLIP_NONE);
+    void Fill(IntRect r, Color c);
+    void Record(TextureId texture, uint64_t serial, IntRect src, FloatRect dst, double angle, Rgba8 color,
+                Flip flip = Flip::None);
     // Draws the commands [first, end) where they touch `area`, over a white
     // ground unless `background` is false.
-    void Replay(SDL_Rect area, size_t first, size_t end, bool background = true);
+    void Replay(IntRect area, size_t first, size_t end, bool background = true);
     // A whole drawing whose first `count` commands are those of the kept
     // picture under them; keeps that picture when it is not kept yet.
     void DrawOverBase(size_t count);
     void KeepBase(size_t count);
-    void Execute(const DrawCommand& c, SDL_Rect clip);
-    SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Rect dst);
+    void Execute(const DrawCommand& c, IntRect clip);
+    SDL_Texture* ScaledTexture(const DrawCommand& c, SDL_Texture* picture, IntRect dst);
     // The command's picture scaled whole to the size of `dst`.
-    SDL_Texture* ScaleWhole(const DrawCommand& c, SDL_Rect dst);
+    SDL_Texture* ScaleWhole(const DrawCommand& c, SDL_Texture* picture, IntRect dst);
     void DropScaled(Scaled& s);
     void Purge();
 
     SDL_Renderer* renderer_;
     Fonts& fonts_;
     const Engine* engine_ = nullptr;
-    SDL_Rect viewport_{};
-    SDL_Rect target_{};
+    IntRect viewport_{};
+    IntRect target_{};
     bool software_ = false;
     bool valid_ = false;
     bool recording_ = false;
     // The clip of the commands being recorded (the viewport, or a scroll view
     // within it).
-    SDL_Rect recordClip_{};
+    IntRect recordClip_{};
     std::vector<Item> items_;
     std::vector<DrawCommand> current_;
     std::vector<DrawCommand> last_;
@@ -234,19 +242,39 @@ private:
     // A copy larger than the budget, made for one drawing.
     SDL_Texture* transient_ = nullptr;
     uint64_t serials_ = 0;
+    std::vector<SDL_Texture*> textures_;
+    std::vector<TextureId> freeTextures_;
     std::unordered_map<const SpriteSheet*, std::vector<Page>> pages_;
     uint64_t pagesDecoded_ = 0;
     // Scene loads as of the last frame recorded.
     uint64_t loadsSeen_ = 0;
     bool sceneStarted_ = false;
     // Sprites of one opaque colour, drawn as fills of it.
-    std::unordered_map<const Sprite*, SDL_Color> solid_;
+    std::unordered_map<const Sprite*, Rgba8> solid_;
     std::unordered_map<const void*, TextEntry> texts_;
-    SDL_Texture* white_ = nullptr;
+    TextureId white_ = kNoTexture;
     SDL_Rect focusRect_{};
     uint64_t drawCount_ = 0;
     PicturePrefetch* prefetch_ = nullptr;
 };
+
+// SDL's rectangle of an engine one.
+inline SDL_Rect ToSdl(const IntRect& r) { return {r.x, r.y, r.w, r.h}; }
+// Finish's rectangles as SDL takes them (at most Damage::kMax of them), for
+// handing them on to SDL (SDL_UpdateWindowSurfaceRects): on the stack.
+struct SdlRects {
+    std::array<SDL_Rect, Damage::kMax> rects{};
+    int count = 0;
+    const SDL_Rect* data() const { return rects.data(); }
+};
+inline SdlRects ToSdl(std::span<const IntRect> rects) {
+    SdlRects out;
+    for (const IntRect& r : rects) {
+        if (out.count == Damage::kMax) break;
+        out.rects[static_cast<size_t>(out.count++)] = ToSdl(r);
+    }
+    return out;
+}
 
 // Renders the current frame offscreen and writes it to a PNG file; throws
 // std::runtime_error when the file cannot be written.

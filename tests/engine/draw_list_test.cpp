@@ -14,35 +14,35 @@ namespace {
 using engine::Damage;
 using engine::DrawCommand;
 
-constexpr SDL_Rect kScreen{0, 0, 400, 400};
+using engine::IntRect;
+
+constexpr IntRect kScreen{0, 0, 400, 400};
 
 // A filled square of `size` at (x, y) in colour `shade`.
-DrawCommand Square(float x, float y, float size = 20.0f, Uint8 shade = 100) {
+DrawCommand Square(float x, float y, float size = 20.0f, uint8_t shade = 100) {
     DrawCommand c;
     c.dst = {x, y, size, size};
     c.color = {shade, shade, shade, 255};
     c.clip = kScreen;
-    const SDL_Rect covered = engine::Covered(c.dst, 0.0, SDL_FLIP_NONE);
-    SDL_IntersectRect(&covered, &kScreen, &c.bounds);
+    c.bounds = engine::Intersection(engine::Covered(c.dst, 0.0, engine::Flip::None), kScreen);
     return c;
 }
 
-bool Covers(const Damage& d, SDL_Rect r) {
+bool Covers(const Damage& d, IntRect r) {
     // Every pixel of r lies in some rectangle of d.
     for (int y = r.y; y < r.y + r.h; ++y) {
         for (int x = r.x; x < r.x + r.w; ++x) {
-            const SDL_Point p{x, y};
             bool in = false;
-            for (const SDL_Rect& q : d.rects()) in = in || SDL_PointInRect(&p, &q) == SDL_TRUE;
+            for (const IntRect& q : d.rects()) in = in || q.Contains(x, y);
             if (!in) return false;
         }
     }
     return true;
 }
 
-bool Touches(const Damage& d, SDL_Rect r) {
-    for (const SDL_Rect& q : d.rects()) {
-        if (SDL_HasIntersection(&q, &r) == SDL_TRUE) return true;
+bool Touches(const Damage& d, IntRect r) {
+    for (const IntRect& q : d.rects()) {
+        if (engine::Overlap(q, r)) return true;
     }
     return false;
 }
@@ -58,8 +58,8 @@ TEST(DrawList, DamageCoversWhatChangedAndLeavesWhatDidNot) {
         const char* what;
         std::vector<DrawCommand> last;
         std::vector<DrawCommand> now;
-        std::vector<SDL_Rect> covered;   // must lie in the damage
-        std::vector<SDL_Rect> untouched;  // must lie outside it
+        std::vector<IntRect> covered;   // must lie in the damage
+        std::vector<IntRect> untouched;  // must lie outside it
     };
     const Case cases[] = {
         {"the same frame", {a, b, c}, {a, b, c}, {}, {a.bounds, b.bounds, c.bounds}},
@@ -70,30 +70,30 @@ TEST(DrawList, DamageCoversWhatChangedAndLeavesWhatDidNot) {
         {"one removed", {a, b, c}, {a, c}, {b.bounds}, {a.bounds, c.bounds}},
         {"the last removed", {a, b, c}, {a, b}, {c.bounds}, {a.bounds, b.bounds}},
         // Two overlapping squares change order: the overlap shows the other.
-        {"two swapped", {a, b, overB, c}, {a, overB, b, c}, {SDL_Rect{105, 105, 15, 15}}, {a.bounds, c.bounds}},
+        {"two swapped", {a, b, overB, c}, {a, overB, b, c}, {IntRect{105, 105, 15, 15}}, {a.bounds, c.bounds}},
         {"all gone", {a, b, c}, {}, {a.bounds, b.bounds, c.bounds}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Damage d;
         engine::CompareFrames(k.last, k.now, kScreen, d);
-        for (const SDL_Rect& r : k.covered) EXPECT_TRUE(Covers(d, r)) << r.x << "," << r.y;
-        for (const SDL_Rect& r : k.untouched) EXPECT_FALSE(Touches(d, r)) << r.x << "," << r.y;
+        for (const IntRect& r : k.covered) EXPECT_TRUE(Covers(d, r)) << r.x << "," << r.y;
+        for (const IntRect& r : k.untouched) EXPECT_FALSE(Touches(d, r)) << r.x << "," << r.y;
         if (k.covered.empty()) EXPECT_TRUE(d.empty());
     }
 }
 
 TEST(DrawList, DamageKeepsAFewRectanglesThatStillCoverEverything) {
     Damage d;
-    std::vector<SDL_Rect> added;
+    std::vector<IntRect> added;
     // Forty scattered squares, more than the damage keeps apart.
     for (int i = 0; i < 40; ++i) {
-        const SDL_Rect r{(i * 97) % 380, (i * 53) % 380, 12, 12};
+        const IntRect r{(i * 97) % 380, (i * 53) % 380, 12, 12};
         added.push_back(r);
         d.Add(r, kScreen);
     }
     EXPECT_LE(d.rects().size(), static_cast<size_t>(Damage::kMax));
-    for (const SDL_Rect& r : added) EXPECT_TRUE(Covers(d, r)) << r.x << "," << r.y;
+    for (const IntRect& r : added) EXPECT_TRUE(Covers(d, r)) << r.x << "," << r.y;
     // Adjacent rectangles become one; what lies outside the area is dropped.
     Damage e;
     e.Add({0, 0, 10, 10}, kScreen);
@@ -104,18 +104,18 @@ TEST(DrawList, DamageKeepsAFewRectanglesThatStillCoverEverything) {
 }
 
 TEST(DrawList, TurnedAndMirroredPicturesCoverTheirWholeTurn) {
-    const SDL_FRect dst{100.0f, 100.0f, 100.0f, 20.0f};
-    const SDL_Rect upright = engine::Covered(dst, 0.0, SDL_FLIP_NONE);
+    const engine::FloatRect dst{100.0f, 100.0f, 100.0f, 20.0f};
+    const IntRect upright = engine::Covered(dst, 0.0, engine::Flip::None);
     EXPECT_LE(upright.x, 100);
     EXPECT_GE(upright.x + upright.w, 200);
     // A quarter turn about the centre stands the bar upright: 100 high.
-    const SDL_Rect turned = engine::Covered(dst, 90.0, SDL_FLIP_NONE);
+    const IntRect turned = engine::Covered(dst, 90.0, engine::Flip::None);
     EXPECT_LE(turned.y, 60);
     EXPECT_GE(turned.y + turned.h, 160);
     EXPECT_LE(turned.x, 140);
     EXPECT_GE(turned.x + turned.w, 160);
-    const SDL_Rect mirrored = engine::Covered(dst, 0.0, SDL_FLIP_HORIZONTAL);
-    EXPECT_TRUE(SDL_HasIntersection(&mirrored, &upright) && mirrored.w >= upright.w);
+    const IntRect mirrored = engine::Covered(dst, 0.0, engine::Flip::Horizontal);
+    EXPECT_TRUE(engine::Overlap(mirrored, upright) && mirrored.w >= upright.w);
 }
 
 }  // namespace

@@ -26,16 +26,16 @@ using testing_support::TestWorld;
 constexpr int kW = 540;
 constexpr int kH = 960;
 
-SDL_Color Tint(const engine::Color& c) {
-    const auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
-    return {static_cast<Uint8>(b(c.r)), static_cast<Uint8>(b(c.g)), static_cast<Uint8>(b(c.b)), 255};
+engine::Rgba8 Tint(const engine::Color& c) {
+    const auto b = [](float v) { return static_cast<uint8_t>(std::lround(v * 255.0f)); };
+    return {b(c.r), b(c.g), b(c.b), 255};
 }
 
-bool SameTint(SDL_Color a, SDL_Color b) {
+bool SameTint(engine::Rgba8 a, engine::Rgba8 b) {
     return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
 }
 
-float Right(const SDL_FRect& r) { return r.x + r.w; }
+float Right(const engine::FloatRect& r) { return r.x + r.w; }
 
 struct FieldCase {
     friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
@@ -97,29 +97,29 @@ TEST_P(AnswerField, PlaceholderOnlyWhenEmptyAndTheCaretClearOfEveryGlyph) {
     field_->SetComposition(c.composition);
     RecordWithCaret();
 
-    const SDL_Color placeholderTint = Tint(placeholder.color);
-    const SDL_Color ink = Tint(shown.color);
+    const engine::Rgba8 placeholderTint = Tint(placeholder.color);
+    const engine::Rgba8 ink = Tint(shown.color);
     const engine::Rect box = field_->gameObject().GetComponent<engine::Image>()->ScreenRect();
     const float boxLeft = box.x;
     const float boxRight = box.x + box.w;
 
     // Glyph pictures inside the field, in the order drawn; fills of ink.
-    std::vector<SDL_FRect> placeholderGlyphs;
-    std::vector<SDL_FRect> inkGlyphs;
-    std::vector<SDL_FRect> carets;
-    std::vector<SDL_FRect> underlines;
+    std::vector<engine::FloatRect> placeholderGlyphs;
+    std::vector<engine::FloatRect> inkGlyphs;
+    std::vector<engine::FloatRect> carets;
+    std::vector<engine::FloatRect> underlines;
     const float top = static_cast<float>(kH) - (box.y + box.h);
     for (const engine::DrawCommand& d : Commands()) {
         if (d.dst.y + d.dst.h < top || d.dst.y > top + box.h || Right(d.dst) < boxLeft || d.dst.x > boxRight) continue;
-        if (d.texture != nullptr && SameTint(d.color, placeholderTint)) placeholderGlyphs.push_back(d.dst);
-        if (d.texture != nullptr && SameTint(d.color, ink)) inkGlyphs.push_back(d.dst);
-        if (d.texture == nullptr && SameTint(d.color, ink)) (d.dst.h > 4.0f ? carets : underlines).push_back(d.dst);
+        if (d.texture != engine::kNoTexture && SameTint(d.color, placeholderTint)) placeholderGlyphs.push_back(d.dst);
+        if (d.texture != engine::kNoTexture && SameTint(d.color, ink)) inkGlyphs.push_back(d.dst);
+        if (d.texture == engine::kNoTexture && SameTint(d.color, ink)) (d.dst.h > 4.0f ? carets : underlines).push_back(d.dst);
     }
 
     const bool empty = std::string(c.text).empty() && std::string(c.composition).empty();
     EXPECT_EQ(field_->placeholder->activeSelf(), empty);
     ASSERT_EQ(carets.size(), 1u) << "one caret";
-    const SDL_FRect caret = carets[0];
+    const engine::FloatRect caret = carets[0];
     EXPECT_GE(caret.x, boxLeft);
     EXPECT_LE(Right(caret), boxRight);
     if (empty) {
@@ -132,12 +132,12 @@ TEST_P(AnswerField, PlaceholderOnlyWhenEmptyAndTheCaretClearOfEveryGlyph) {
     const size_t expectedInk = (std::string(c.text).empty() ? 0u : 1u) + (std::string(c.composition).empty() ? 0u : 1u);
     ASSERT_EQ(inkGlyphs.size(), expectedInk);
     float end = 0.0f;
-    for (const SDL_FRect& g : inkGlyphs) end = std::max(end, Right(g));
+    for (const engine::FloatRect& g : inkGlyphs) end = std::max(end, Right(g));
     EXPECT_GE(caret.x, end) << "the caret stands after what the field shows";
     if (!std::string(c.composition).empty()) {
         // The composition is the picture over its underline; any other is the text.
         ASSERT_EQ(underlines.size(), 1u) << "the composition is underlined";
-        for (const SDL_FRect& g : inkGlyphs) {
+        for (const engine::FloatRect& g : inkGlyphs) {
             if (std::fabs(g.x - underlines[0].x) <= 1.0f) continue;
             EXPECT_GE(underlines[0].x, Right(g) - 1.0f) << "the composition stands after the text";
         }

@@ -208,7 +208,7 @@ TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
         world.Frames(1);
         parts.renderer->Draw(world.engine(), viewport);
         long long area = 0;
-        for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        for (const engine::IntRect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
         inParts += area > 0 && area < static_cast<long long>(w) * h ? 1 : 0;
         whole.renderer->Draw(world.engine(), viewport);
         whole.renderer->Invalidate();

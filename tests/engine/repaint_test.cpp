@@ -30,9 +30,9 @@ constexpr int kH = 960;
 
 using Target = testing_support::SoftwareTarget;
 
-long long Area(std::span<const SDL_Rect> rects) {
+long long Area(std::span<const engine::IntRect> rects) {
     long long a = 0;
-    for (const SDL_Rect& r : rects) a += static_cast<long long>(r.w) * r.h;
+    for (const engine::IntRect& r : rects) a += static_cast<long long>(r.w) * r.h;
     return a;
 }
 
@@ -95,8 +95,8 @@ protected:
         std::ostringstream over;
         const SDL_Point p{first % kW, first / kW};
         for (const engine::DrawCommand& c : parts_->renderer->commands()) {
-            if (SDL_PointInRect(&p, &c.bounds) == SDL_FALSE) continue;
-            over << "\n  " << (c.texture != nullptr ? "picture" : "fill") << " from " << c.src.x << "," << c.src.y << " "
+            if (!c.bounds.Contains(p.x, p.y)) continue;
+            over << "\n  " << (c.texture != engine::kNoTexture ? "picture" : "fill") << " from " << c.src.x << "," << c.src.y << " "
                  << c.src.w << "x" << c.src.h << " to " << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h
                  << " turned " << c.angle << " alpha " << int{c.color.a};
         }
@@ -207,7 +207,7 @@ TEST_F(RepaintTest, AnUnchangedFrameDrawsNothingAndALostPictureIsDrawnWhole) {
         // The target lost its picture: all of it, letterbox included.
         parts_->renderer->Invalidate();
         parts_->renderer->Draw(world_->engine(), viewport);
-        const std::span<const SDL_Rect> drawn = parts_->renderer->Finish(mode);
+        const std::span<const engine::IntRect> drawn = parts_->renderer->Finish(mode);
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].w, kW);
         EXPECT_EQ(drawn[0].h, kH);
@@ -244,10 +244,10 @@ TEST_F(RepaintTest, APictureTurnedAboutYForeshortensAndMirrors) {
     struct Case {
         float turn;
         float widthPart;
-        SDL_RendererFlip flip;
+        engine::Flip flip;
     };
-    const Case cases[] = {{60.0f, 0.5f, SDL_FLIP_NONE}, {180.0f, 1.0f, SDL_FLIP_HORIZONTAL},
-                          {240.0f, 0.5f, SDL_FLIP_HORIZONTAL}, {0.0f, 1.0f, SDL_FLIP_NONE}};
+    const Case cases[] = {{60.0f, 0.5f, engine::Flip::None}, {180.0f, 1.0f, engine::Flip::Horizontal},
+                          {240.0f, 0.5f, engine::Flip::Horizontal}, {0.0f, 1.0f, engine::Flip::None}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "turned " << c.turn);
         cat.transform().localEulerAngles = {0.0f, c.turn, 0.0f};

@@ -69,7 +69,7 @@ TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
         }
         Record(parts, partsAds, session);
         long long area = 0;
-        for (const SDL_Rect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        for (const engine::IntRect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
         SDL_RenderPresent(parts.soft);
         const bool partial = area > 0 && area < static_cast<long long>(kW) * kH;
         inParts += partial ? 1 : 0;
