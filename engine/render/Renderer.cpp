@@ -615,15 +615,8 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
 void Renderer::DrawImage(const Image& image) {
     const Transform& t = image.transform();
     const bool world = image.gameObject().GetComponentInParent<Canvas>() == nullptr;
-    Color c = image.color;
-    // A button held down shows darker.
-    if (const Button* b = image.gameObject().GetComponent<Button>(); b != nullptr && b->pressed()) {
-        c.r *= 0.78f;
-        c.g *= 0.78f;
-        c.b *= 0.78f;
-    }
-    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), c, image.preserveAspect,
-               Mirroring(t));
+    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), image.DrawnColor(),
+               image.preserveAspect, Mirroring(t));
 }
 
 void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {

@@ -89,6 +89,10 @@ Rect Graphic::ScreenRect() const {
     return BoundsOf(t, t.rect(), CanvasOf(gameObject()) == nullptr, engine());
 }
 
+Color Graphic::DrawnColor() const {
+    return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b, color.a * tint_.a};
+}
+
 void Graphic::Describe(nlohmann::json& node) const { node["alpha"] = AlphaOf(color); }
 
 void Image::SetNativeSize() {
@@ -113,13 +117,21 @@ bool Button::HandlesPointer(PointerEventKind kind) const {
     return kind == PointerEventKind::Down || kind == PointerEventKind::Up || kind == PointerEventKind::Click;
 }
 
+void Button::SetPressed(bool value) {
+    if (value == pressed_) return;
+    pressed_ = value;
+    if (Image* image = gameObject().GetComponent<Image>()) {
+        image->SetTint(value ? Color{kPressedShade, kPressedShade, kPressedShade, 1.0f} : Color{});
+    }
+}
+
 void Button::OnPointer(PointerEventKind kind, const PointerEvent&) {
     switch (kind) {
         case PointerEventKind::Down:
-            pressed_ = interactable;
+            SetPressed(interactable);
             break;
         case PointerEventKind::Up:
-            pressed_ = false;
+            SetPressed(false);
             break;
         case PointerEventKind::Click: {
             if (!interactable || !isActiveAndEnabled()) return;

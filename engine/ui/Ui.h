@@ -62,7 +62,17 @@ public:
     int SortingOrder() const override;
     // The screen rectangle of this graphic (axis-aligned bounds).
     Rect ScreenRect() const;
+    // A multiplier of `color` while it is drawn (a pressed button darkens its
+    // image with it); `color` itself, which tweens and the game read and
+    // write, stays as it is. White: none.
+    void SetTint(Color tint) { tint_ = tint; }
+    Color tint() const { return tint_; }
+    // The colour it is drawn in: `color` under the tint.
+    Color DrawnColor() const;
     void Describe(nlohmann::json& node) const override;
+
+private:
+    Color tint_;
 };
 
 class Image final : public Graphic {
@@ -89,17 +99,21 @@ public:
 // A bound call: what a control runs, set from the data file.
 using Action = std::function<void()>;
 
+// A button held down shows darker: it tints the image of its object while
+// it is pressed.
 class Button final : public Component {
     ENGINE_COMPONENT(Button)
 public:
+    static constexpr float kPressedShade = 0.78f;
     bool interactable = true;
     std::vector<Action> onClick;
     bool HandlesPointer(PointerEventKind kind) const override;
     void OnPointer(PointerEventKind kind, const PointerEvent& event) override;
     bool pressed() const { return pressed_; }
-    void OnDisable() override { pressed_ = false; }
+    void OnDisable() override { SetPressed(false); }
 
 private:
+    void SetPressed(bool value);
     bool pressed_ = false;
 };
 

@@ -1,9 +1,11 @@
-// What UI components draw, on scenes built by hand: a scroll view inside
-// another shows only what lies inside both.
+// What UI components draw, on scenes built by hand: a pressed button's image
+// darkens (its own colour left alone) and is back once the press ends, and a
+// scroll view inside another shows only what lies inside both.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <span>
 
@@ -16,7 +18,9 @@
 
 namespace {
 
+using engine::Color;
 using engine::GameObject;
+using engine::PointerEventKind;
 
 class UiDrawing : public ::testing::Test {
 protected:
@@ -50,6 +54,22 @@ protected:
         return o;
     }
 
+    // The colour the one image of the scene is drawn in, as the renderer
+    // records it.
+    std::array<int, 4> Drawn() {
+        const auto commands = Record();
+        target_->renderer->Finish(engine::Repaint::Whole);
+        EXPECT_EQ(commands.size(), 1u);
+        if (commands.empty()) return {};
+        const auto& c = commands[0].color;
+        return {c.r, c.g, c.b, c.a};
+    }
+
+    static std::array<int, 4> Bytes(Color c) {
+        const auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+        return {b(c.r), b(c.g), b(c.b), b(c.a)};
+    }
+
     testing_support::TempDir assets_;
     engine::HeadlessPlatform platform_;
     std::unique_ptr<engine::Engine> engine_;
@@ -57,6 +77,46 @@ protected:
     engine::Fonts fonts_;
     std::unique_ptr<testing_support::SoftwareTarget> target_;
 };
+
+TEST_F(UiDrawing, APressedButtonDrawsItsImageDarkerUntilThePressEnds) {
+    const Color own{0.8f, 0.6f, 0.4f, 0.8f};
+    const float k = engine::Button::kPressedShade;
+    const Color darker{own.r * k, own.g * k, own.b * k, own.a};
+    struct Case {
+        const char* what;
+        bool interactable;
+        // What ends the press.
+        void (*end)(GameObject&, engine::Button&);
+        Color whilePressed;
+    };
+    const Case cases[] = {
+        {"released", true, [](GameObject&, engine::Button& b) { b.OnPointer(PointerEventKind::Up, {}); }, darker},
+        {"its object deactivated", true, [](GameObject& o, engine::Button&) { o.SetActive(false); }, darker},
+        {"the button disabled", true, [](GameObject&, engine::Button& b) { b.SetEnabled(false); }, darker},
+        {"not interactable", false, [](GameObject&, engine::Button& b) { b.OnPointer(PointerEventKind::Up, {}); },
+         own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& o = Panel("Button", *canvas_, {0.0f, 0.0f}, {100.0f, 60.0f});
+        auto& image = o.AddComponent<engine::Image>();
+        image.color = own;
+        auto& button = o.AddComponent<engine::Button>();
+        button.interactable = c.interactable;
+        EXPECT_EQ(Drawn(), Bytes(own));
+        button.OnPointer(PointerEventKind::Down, {});
+        EXPECT_EQ(Drawn(), Bytes(c.whilePressed));
+        // Tweens and the game read the colour: the press does not change it.
+        EXPECT_EQ(image.color, own);
+        c.end(o, button);
+        o.SetActive(true);
+        button.SetEnabled(true);
+        EXPECT_FALSE(button.pressed());
+        EXPECT_EQ(Drawn(), Bytes(own));
+        EXPECT_EQ(image.color, own);
+        o.SetActive(false);
+    }
+}
 
 TEST_F(UiDrawing, AScrollViewInsideAnotherShowsOnlyWhatLiesInsideBoth) {
     // The outer view: 100 x 100 left of the centre, target x 50 to 150, y 150 to 250.
