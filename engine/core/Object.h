@@ -20,6 +20,7 @@ namespace engine {
 class Engine;
 class GameObject;
 class Component;
+class Drawable;
 
 // Position, rotation and scale relative to the parent, plus the data of a
 // rectangle transform for UI objects (anchors, size delta, pivot). For a
@@ -111,6 +112,9 @@ public:
     // object, from the hit one up through its parents, with a handler.
     virtual bool HandlesPointer(PointerEventKind /*kind*/) const { return false; }
     virtual void OnPointer(PointerEventKind /*kind*/, const PointerEvent& /*event*/) {}
+    // What this component draws (engine/render/Drawable.h); null for the
+    // many that draw nothing. The renderer reaches drawn components through it.
+    virtual const Drawable* drawable() const { return nullptr; }
     // True for components that the pointer raycast can hit (graphics with a
     // raycast target, colliders).
     virtual bool IsRaycastTarget() const { return false; }

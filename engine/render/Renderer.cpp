@@ -80,39 +80,11 @@ IntRect Renderer::ToTarget(Rect r) const {
 }
 
 namespace {
-// The unrotated screen rectangle of a UI object (origin bottom-left) and its
-// rotation: the centre maps through the transform chain, the size through
-// the scale.
-Rect UnrotatedScreenRect(const Transform& t, const Engine& e, bool world) {
-    const Rect local = t.rect();
-    Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
-    const Vec2 s = t.projectedScale();
-    float w = local.w * std::fabs(s.x);
-    float h = local.h * std::fabs(s.y);
-    if (world) {
-        centre = WorldToScreen(e, centre);
-        const float k = static_cast<float>(e.device().screenHeight) / kWorldUnitsHigh;
-        w *= k;
-        h *= k;
-    }
-    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
-}
-
 // Where a line `w` wide starts in `box` under a text's alignment.
 float AlignedLeft(std::string_view alignment, const Rect& box, float w) {
     if (alignment.find("left") != std::string_view::npos) return box.x;
     if (alignment.find("right") != std::string_view::npos) return box.x + box.w - w;
     return box.x + (box.w - w) * 0.5f;
-}
-
-// A picture seen from behind (turned past 90 degrees, or scaled below zero)
-// shows mirrored.
-Flip Mirroring(const Transform& t) {
-    const Vec2 s = t.projectedScale();
-    Flip flip = Flip::None;
-    if (s.x < 0.0f) flip |= Flip::Horizontal;
-    if (s.y < 0.0f) flip |= Flip::Vertical;
-    return flip;
 }
 }  // namespace
 
@@ -120,17 +92,12 @@ void Renderer::Collect(const GameObject& o, int& walk, IntRect clip) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        const Component* comp = c.get();
-        if (dynamic_cast<const Image*>(comp) != nullptr || dynamic_cast<const Text*>(comp) != nullptr ||
-            dynamic_cast<const InputField*>(comp) != nullptr || dynamic_cast<const SpriteRenderer*>(comp) != nullptr) {
-            items_.push_back({comp->SortingOrder(), walk++, comp, clip});
-        }
+        if (const Drawable* d = c->drawable(); d != nullptr) items_.push_back({c->SortingOrder(), walk++, d, clip});
     }
     // A scroll view shows its content only inside its own rectangle (and
     // inside those of the scroll views around it).
     if (const auto* scroll = o.GetComponent<ScrollRect>(); scroll != nullptr && scroll->isActiveAndEnabled()) {
-        const GameObject& area = scroll->viewport != nullptr ? *scroll->viewport : o;
-        const IntRect r = ToTarget(UnrotatedScreenRect(area.transform(), *engine_, false));
+        const IntRect r = ToTarget(scroll->ViewScreenRect());
         clip = clip.w < 0 ? r : Intersection(clip, r);
     }
     for (const auto& child : o.children()) Collect(*child, walk, clip);
@@ -164,15 +131,7 @@ void Renderer::Draw(const Engine& engine, SDL_Rect viewport) {
               [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.walk < b.walk; });
     for (const Item& item : items_) {
         recordClip_ = item.clip.w >= 0 ? Intersection(item.clip, viewport_) : viewport_;
-        if (const auto* img = dynamic_cast<const Image*>(item.component)) {
-            DrawImage(*img);
-        } else if (const auto* txt = dynamic_cast<const Text*>(item.component)) {
-            DrawText(*txt);
-        } else if (const auto* field = dynamic_cast<const InputField*>(item.component)) {
-            DrawField(*field);
-        } else if (const auto* sr = dynamic_cast<const SpriteRenderer*>(item.component)) {
-            DrawSpriteRenderer(*sr);
-        }
+        item.drawable->Emit(*this);
     }
     // The platform's layers go over the whole screen.
     recordClip_ = viewport_;
@@ -417,11 +376,6 @@ SDL_Texture* Renderer::ScaleWhole(const DrawCommand& c, SDL_Texture* picture, In
     return t;
 }
 
-float Renderer::CanvasScale(const GameObject& o) const {
-    const Vec2 s = o.transform().lossyScale();
-    return std::fabs(s.y);
-}
-
 // Every sheet page's pixels come from its image file through here: a
 // picture decoded ahead (PicturePrefetch) or decoded now.
 Picture Renderer::DecodePage(const fs::path& image, std::string* why) { return LoadPicture(prefetch_, image, why); }
@@ -472,9 +426,8 @@ TextureId Renderer::PageTexture(const Sprite& sprite, uint64_t& serial) {
 
 void Renderer::MarkUsed(const GameObject& o) {
     for (const auto& c : o.components()) {
-        const Sprite* sprite = nullptr;
-        if (const auto* img = dynamic_cast<const Image*>(c.get())) sprite = img->sprite;
-        if (const auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) sprite = sr->sprite;
+        const Drawable* d = c->drawable();
+        const Sprite* sprite = d != nullptr ? d->SpriteShown() : nullptr;
         if (sprite == nullptr || sprite->sheet == nullptr) continue;
         auto it = pages_.find(sprite->sheet);
         if (it != pages_.end() && sprite->page >= 0 && static_cast<size_t>(sprite->page) < it->second.size()) {
@@ -563,11 +516,13 @@ void Renderer::FindSolidSprites(const SpriteSheet& sheet, int page, const Pictur
     }
 }
 
-void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect,
-                          Flip flip) {
-    if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
+void Renderer::DrawSprite(const SpriteItem& item) {
+    const Sprite* sprite = item.sprite;
+    Rect screen = item.screen;
+    const float rotation = item.rotation;
+    if (item.color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
     const bool picture = sprite != nullptr && sprite->sheet != nullptr;
-    if (picture && preserveAspect && sprite->w > 0 && sprite->h > 0) {
+    if (picture && item.preserveAspect && sprite->w > 0 && sprite->h > 0) {
         const float aspect = static_cast<float>(sprite->w) / static_cast<float>(sprite->h);
         const float cx = screen.x + screen.w * 0.5f;
         const float cy = screen.y + screen.h * 0.5f;
@@ -583,7 +538,7 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
     const FloatRect dst{static_cast<float>(viewport_.x) + screen.x, static_cast<float>(viewport_.y) + top, screen.w,
                         screen.h};
     // Out of sight, a picture is not decoded for it.
-    if (!Overlap(Covered(dst, -rotation, flip), recordClip_)) return;
+    if (!Overlap(Covered(dst, -rotation, item.flip), recordClip_)) return;
     TextureId tex = white_;
     uint64_t serial = 0;
     IntRect src{0, 0, 4, 4};
@@ -593,7 +548,7 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
             src = {sprite->x, sprite->y, sprite->w, sprite->h};
         }
     }
-    Rgba8 tint = Bytes(color);
+    Rgba8 tint = Bytes(item.color);
     // Upright without a picture, or with one of a single colour: a plain
     // filled rectangle, which costs less than a texture stretched over it.
     if (rotation == 0.0f && sprite != nullptr && tex != white_) {
@@ -609,26 +564,7 @@ void Renderer::DrawSprite(const Sprite* sprite, Rect screen, float rotation, Col
         Record(kNoTexture, 0, {}, dst, 0.0, tint);
         return;
     }
-    Record(tex, serial, src, dst, -rotation, tint, flip);
-}
-
-void Renderer::DrawImage(const Image& image) {
-    const Transform& t = image.transform();
-    const bool world = image.gameObject().GetComponentInParent<Canvas>() == nullptr;
-    DrawSprite(image.sprite, UnrotatedScreenRect(t, *engine_, world), t.worldRotationZ(), image.DrawnColor(),
-               image.preserveAspect, Mirroring(t));
-}
-
-void Renderer::DrawSpriteRenderer(const SpriteRenderer& sr) {
-    const Transform& t = sr.transform();
-    const Vec2 size = sr.DrawSize();
-    const Vec2 s = t.projectedScale();
-    const float k = static_cast<float>(engine_->device().screenHeight) / kWorldUnitsHigh;
-    const Vec2 centre = WorldToScreen(*engine_, t.LocalToWorld({0.0f, 0.0f}));
-    const float w = size.x * std::fabs(s.x) * k;
-    const float h = size.y * std::fabs(s.y) * k;
-    DrawSprite(sr.sprite, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, t.worldRotationZ(), sr.color, false,
-               Mirroring(t));
+    Record(tex, serial, src, dst, -rotation, tint, item.flip);
 }
 
 Renderer::TextEntry* Renderer::TextTexture(const void* key, std::string_view text, int pixelSize, int wrap,
@@ -661,45 +597,40 @@ Renderer::TextEntry* Renderer::TextTexture(const void* key, std::string_view tex
     return &e;
 }
 
-void Renderer::DrawText(const Text& text) {
-    if (text.text.empty() || text.color.a <= 0.0f) return;
-    const Transform& t = text.transform();
-    const bool world = text.gameObject().GetComponentInParent<Canvas>() == nullptr;
-    const Rect box = UnrotatedScreenRect(t, *engine_, world);
-    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * CanvasScale(text.gameObject())));
-    TextEntry* e = TextTexture(&text, text.text, px, static_cast<int>(box.w), text.bold, text.alignment);
+void Renderer::DrawText(const TextItem& text) {
+    const Rect box = text.box;
+    TextEntry* e = TextTexture(text.key, text.text, text.pixelSize, static_cast<int>(box.w), text.bold, text.alignment);
     if (e == nullptr || e->texture == kNoTexture) return;
     const float x = AlignedLeft(text.alignment, box, static_cast<float>(e->w));
     float y = box.y + (box.h - static_cast<float>(e->h)) * 0.5f;
-    if (text.alignment.find("top") != std::string::npos) y = box.y + box.h - static_cast<float>(e->h);
-    if (text.alignment.find("bottom") != std::string::npos) y = box.y;
+    if (text.alignment.find("top") != std::string_view::npos) y = box.y + box.h - static_cast<float>(e->h);
+    if (text.alignment.find("bottom") != std::string_view::npos) y = box.y;
     const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(e->h));
     const FloatRect dst{static_cast<float>(viewport_.x) + x, static_cast<float>(viewport_.y) + top,
                         static_cast<float>(e->w), static_cast<float>(e->h)};
-    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, -t.worldRotationZ(), Bytes(text.color));
+    Record(e->texture, e->serial, {0, 0, e->w, e->h}, dst, -text.rotation, Bytes(text.color));
 }
 
-void Renderer::DrawField(const InputField& field) {
-    if (!field.focused()) return;
-    const Transform& t = field.transform();
-    const Rect box = UnrotatedScreenRect(t, *engine_, false);
+void Renderer::DrawField(const FieldItem& field) {
+    const Rect box = field.box;
     focusRect_ = ToSdl(ToTarget(box));
     // The caret follows the field's shown text (and the composition).
-    const Text* shown = field.textComponent != nullptr ? field.textComponent->GetComponent<Text>() : nullptr;
+    const TextItem* shown = field.shown;
     float caretX = box.x + box.w * 0.5f;
     float caretH = box.h * 0.6f;
     Color ink{0.35f, 0.24f, 0.17f, 1.0f};
     int px = static_cast<int>(box.h * 0.5f);
     if (shown != nullptr) {
-        const Rect tb = UnrotatedScreenRect(shown->transform(), *engine_, false);
-        px = static_cast<int>(std::lround(static_cast<float>(shown->fontSize) * CanvasScale(shown->gameObject())));
+        const Rect tb = shown->box;
+        px = shown->pixelSize;
         ink = shown->color;
         caretH = static_cast<float>(px) * 1.2f;
         // The text as it is drawn in this frame (the field comes before its
         // texts): the same picture DrawText takes.
         float textW = 0.0f;
         if (!shown->text.empty()) {
-            const TextEntry* e = TextTexture(shown, shown->text, px, static_cast<int>(tb.w), shown->bold, shown->alignment);
+            const TextEntry* e = TextTexture(shown->key, shown->text, px, static_cast<int>(tb.w), shown->bold,
+                                             shown->alignment);
             if (e != nullptr && e->texture != kNoTexture) textW = static_cast<float>(e->w);
         }
         caretX = AlignedLeft(shown->alignment, tb, textW) + textW;
@@ -708,8 +639,8 @@ void Renderer::DrawField(const InputField& field) {
             const float h = static_cast<float>(px) * 1.3f;
             Fill(ToTarget({caretX - textW, tb.y + (tb.h - h) * 0.5f, textW, h}), {0.62f, 0.83f, 0.91f, 1.0f});
         }
-        if (!field.composition().empty()) {
-            TextEntry* c = TextTexture(&field, field.composition(), px, 100000, shown->bold, "middle-left");
+        if (!field.composition.empty()) {
+            TextEntry* c = TextTexture(field.key, field.composition, px, 100000, shown->bold, "middle-left");
             if (c != nullptr && c->texture != kNoTexture) {
                 const float y = tb.y + (tb.h - static_cast<float>(c->h)) * 0.5f;
                 const float top = static_cast<float>(viewport_.h) - (y + static_cast<float>(c->h));
@@ -725,13 +656,12 @@ void Renderer::DrawField(const InputField& field) {
     // Where the placeholder's first glyph stands, while it is shown (the
     // field holds neither text nor a composition).
     std::optional<float> placeholderLeft;
-    const GameObject* placeholder = field.placeholder;
-    const Text* hint = placeholder != nullptr && placeholder->activeInHierarchy() ? placeholder->GetComponent<Text>() : nullptr;
-    if (hint != nullptr && hint->isActiveAndEnabled() && !hint->text.empty()) {
-        const Rect hb = UnrotatedScreenRect(hint->transform(), *engine_, false);
-        const int hpx = static_cast<int>(std::lround(static_cast<float>(hint->fontSize) * CanvasScale(hint->gameObject())));
-        const TextEntry* e = TextTexture(hint, hint->text, hpx, static_cast<int>(hb.w), hint->bold, hint->alignment);
-        if (e != nullptr && e->texture != kNoTexture) placeholderLeft = AlignedLeft(hint->alignment, hb, static_cast<float>(e->w));
+    if (const TextItem* hint = field.placeholder; hint != nullptr) {
+        const TextEntry* e =
+            TextTexture(hint->key, hint->text, hint->pixelSize, static_cast<int>(hint->box.w), hint->bold, hint->alignment);
+        if (e != nullptr && e->texture != kNoTexture) {
+            placeholderLeft = AlignedLeft(hint->alignment, hint->box, static_cast<float>(e->w));
+        }
     }
     // The caret blinks twice a second; it stands clear of the glyphs, after
     // what the field shows or before its placeholder.

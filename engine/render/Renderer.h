@@ -2,11 +2,12 @@
 // Draws the engine's scene with an SDL renderer: the window's and, offscreen
 // on a software renderer, the pictures of `shot`. One drawing code for both.
 //
-// What is drawn, in order of (sorting order, walk order): images (a sprite,
-// or a solid rectangle of their colour), texts (Japanese font, wrapped in
-// their rectangle, aligned), text-entry fields (text, placeholder, caret and
-// the composition of an input method while it is being typed), sprite
-// renderers (a sprite, or a solid rectangle of their size without one).
+// What is drawn, in order of (sorting order, walk order), is what the drawn
+// components emit (engine/render/Drawable.h; the renderer is their sink):
+// sprites (a picture, or a solid rectangle of their colour), texts (Japanese
+// font, wrapped in their box, aligned) and the focused text-entry field
+// (caret, selection and the composition of an input method while it is
+// being typed). The clips of scroll views are the renderer's.
 //
 // A frame is drawn in two steps. Draw (and FillRect, DrawLabel for the
 // platform's own layers) records what the frame shows as a list of drawing
@@ -37,6 +38,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Drawable.h"
 #include "engine/render/Fonts.h"
 #include "engine/render/Picture.h"
 #include "engine/scene/Resources.h"
@@ -56,7 +58,7 @@ enum class Repaint {
     Changed,
 };
 
-class Renderer {
+class Renderer : private DrawSink {
 public:
     Renderer(SDL_Renderer* renderer, Fonts& fonts);
     ~Renderer();
@@ -116,7 +118,7 @@ private:
     struct Item {
         int order = 0;
         int walk = 0;
-        const Component* component = nullptr;
+        const Drawable* drawable = nullptr;
         // Target-space clip of the scroll views around it; w < 0: none.
         IntRect clip{0, 0, -1, -1};
     };
@@ -179,11 +181,10 @@ private:
     static constexpr size_t kBaseSuffix = 8;
 
     void Collect(const GameObject& o, int& walk, IntRect clip);
-    void DrawImage(const Image& image);
-    void DrawSprite(const Sprite* sprite, Rect screen, float rotation, Color color, bool preserveAspect, Flip flip);
-    void DrawText(const Text& text);
-    void DrawField(const InputField& field);
-    void DrawSpriteRenderer(const SpriteRenderer& sr);
+    // The sink of the drawn components' items.
+    void DrawSprite(const SpriteItem& item) override;
+    void DrawText(const TextItem& item) override;
+    void DrawField(const FieldItem& item) override;
     // Textures by the numbers handed out for them: a number freed is given
     // again to a later texture (with a new serial).
     TextureId AddTexture(SDL_Texture* texture);
@@ -202,7 +203,6 @@ private:
     TextEntry* TextTexture(const void* key, std::string_view text, int pixelSize, int wrap, bool bold,
                            std::string_view align);
     IntRect ToTarget(Rect screen) const;
-    float CanvasScale(const GameObject& o) const;
     void Fill(IntRect r, Color c);
     void Record(TextureId texture, uint64_t serial, IntRect src, FloatRect dst, double angle, Rgba8 color,
                 Flip flip = Flip::None);

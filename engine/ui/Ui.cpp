@@ -41,6 +41,37 @@ Rect BoundsOf(const Transform& t, Rect local, bool world, const Engine& engine) 
 
 const Canvas* CanvasOf(const GameObject& o) { return o.GetComponentInParent<Canvas>(); }
 
+// The unturned screen rectangle of an object: its rectangle's centre maps
+// through the transform chain (and, in world space, the camera), its size
+// through the scale.
+Rect UprightScreenRect(const Transform& t, const Engine& e, bool world) {
+    const Rect local = t.rect();
+    Vec2 centre = t.LocalToWorld({local.x + local.w * 0.5f, local.y + local.h * 0.5f});
+    const Vec2 s = t.projectedScale();
+    float w = local.w * std::fabs(s.x);
+    float h = local.h * std::fabs(s.y);
+    if (world) {
+        centre = WorldToScreen(e, centre);
+        const float k = static_cast<float>(e.device().screenHeight) / kWorldUnitsHigh;
+        w *= k;
+        h *= k;
+    }
+    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+
+// A picture seen from behind (turned past 90 degrees, or scaled below zero)
+// shows mirrored.
+Flip Mirroring(const Transform& t) {
+    const Vec2 s = t.projectedScale();
+    Flip flip = Flip::None;
+    if (s.x < 0.0f) flip |= Flip::Horizontal;
+    if (s.y < 0.0f) flip |= Flip::Vertical;
+    return flip;
+}
+
+// Screen pixels a unit of the object's canvas makes (a text's size is in them).
+float CanvasScale(const GameObject& o) { return std::fabs(o.transform().lossyScale().y); }
+
 nlohmann::json AlphaOf(Color c) { return c.a; }
 }  // namespace
 
@@ -95,6 +126,17 @@ Color Graphic::DrawnColor() const {
 
 void Graphic::Describe(nlohmann::json& node) const { node["alpha"] = AlphaOf(color); }
 
+void Image::Emit(DrawSink& sink) const {
+    const Transform& t = transform();
+    const bool world = CanvasOf(gameObject()) == nullptr;
+    sink.DrawSprite({.sprite = sprite,
+                     .screen = UprightScreenRect(t, engine(), world),
+                     .rotation = t.worldRotationZ(),
+                     .color = DrawnColor(),
+                     .flip = Mirroring(t),
+                     .preserveAspect = preserveAspect});
+}
+
 void Image::SetNativeSize() {
     if (sprite == nullptr) return;
     Transform& t = transform();
@@ -104,6 +146,24 @@ void Image::SetNativeSize() {
 void Image::Describe(nlohmann::json& node) const {
     Graphic::Describe(node);
     node["sprite"] = sprite != nullptr ? nlohmann::json(sprite->name) : nlohmann::json(nullptr);
+}
+
+TextItem Text::Item() const {
+    const Transform& t = transform();
+    const bool world = CanvasOf(gameObject()) == nullptr;
+    return {.key = this,
+            .text = text,
+            .pixelSize = static_cast<int>(std::lround(static_cast<float>(fontSize) * CanvasScale(gameObject()))),
+            .box = UprightScreenRect(t, engine(), world),
+            .rotation = t.worldRotationZ(),
+            .color = DrawnColor(),
+            .bold = bold,
+            .alignment = alignment};
+}
+
+void Text::Emit(DrawSink& sink) const {
+    if (text.empty() || DrawnColor().a <= 0.0f) return;
+    sink.DrawText(Item());
 }
 
 void Text::Describe(nlohmann::json& node) const {
@@ -190,6 +250,22 @@ void InputField::Update() {
     if (placeholder != nullptr && placeholder->activeSelf() != PlaceholderShown()) placeholder->SetActive(PlaceholderShown());
 }
 
+void InputField::Emit(DrawSink& sink) const {
+    if (!focused_) return;
+    const Text* shown = textComponent != nullptr ? textComponent->GetComponent<Text>() : nullptr;
+    const GameObject* hintObject = placeholder != nullptr && placeholder->activeInHierarchy() ? placeholder : nullptr;
+    const Text* hint = hintObject != nullptr ? hintObject->GetComponent<Text>() : nullptr;
+    if (hint != nullptr && (!hint->isActiveAndEnabled() || hint->text.empty())) hint = nullptr;
+    const TextItem shownItem = shown != nullptr ? shown->Item() : TextItem{};
+    const TextItem hintItem = hint != nullptr ? hint->Item() : TextItem{};
+    sink.DrawField({.key = this,
+                    .box = UprightScreenRect(transform(), engine(), false),
+                    .shown = shown != nullptr ? &shownItem : nullptr,
+                    .placeholder = hint != nullptr ? &hintItem : nullptr,
+                    .selected = selected,
+                    .composition = composition_});
+}
+
 void InputField::Describe(nlohmann::json& node) const { node["field"] = Utf8Sanitized(text); }
 
 // ------------------------------------------------------------ scroll view
@@ -216,6 +292,11 @@ void ScrollRect::Apply() {
     content->transform().localPosition.y = (1.0f - normalized_) * range;
 }
 
+Rect ScrollRect::ViewScreenRect() const {
+    const GameObject& area = viewport != nullptr ? *viewport : gameObject();
+    return UprightScreenRect(area.transform(), engine(), false);
+}
+
 void ScrollRect::Describe(nlohmann::json& node) const { node["scroll"] = normalized_; }
 
 // ------------------------------------------------------------ world objects
@@ -224,6 +305,21 @@ Vec2 SpriteRenderer::DrawSize() const {
     if (size.x > 0.0f && size.y > 0.0f) return size;
     if (sprite == nullptr) return {0.0f, 0.0f};
     return {static_cast<float>(sprite->w), static_cast<float>(sprite->h)};
+}
+
+void SpriteRenderer::Emit(DrawSink& sink) const {
+    const Transform& t = transform();
+    const Vec2 drawn = DrawSize();
+    const Vec2 s = t.projectedScale();
+    const float k = static_cast<float>(engine().device().screenHeight) / kWorldUnitsHigh;
+    const Vec2 centre = WorldToScreen(engine(), t.LocalToWorld({0.0f, 0.0f}));
+    const float w = drawn.x * std::fabs(s.x) * k;
+    const float h = drawn.y * std::fabs(s.y) * k;
+    sink.DrawSprite({.sprite = sprite,
+                     .screen = {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h},
+                     .rotation = t.worldRotationZ(),
+                     .color = color,
+                     .flip = Mirroring(t)});
 }
 
 void SpriteRenderer::Describe(nlohmann::json& node) const {

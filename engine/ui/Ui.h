@@ -7,12 +7,16 @@
 // through its scaler. Objects outside canvases live in world space, which
 // the camera maps to the screen with the world origin at the screen centre
 // and one unit per reference pixel of the screen height (kWorldUnitsHigh).
+//
+// Drawn components (images, texts, the focused field, sprite renderers) say
+// what they show through Drawable (engine/render/Drawable.h).
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/render/Drawable.h"
 #include "engine/tween/ColorTarget.h"
 
 namespace engine {
@@ -52,7 +56,7 @@ private:
 };
 
 // Base of the drawn UI components.
-class Graphic : public Component, public ColorTarget {
+class Graphic : public Component, public ColorTarget, public Drawable {
 public:
     Color color;
     bool raycastTarget = true;
@@ -62,6 +66,7 @@ public:
     int SortingOrder() const override;
     // The screen rectangle of this graphic (axis-aligned bounds).
     Rect ScreenRect() const;
+    const Drawable* drawable() const override { return this; }
     // A multiplier of `color` while it is drawn (a pressed button darkens its
     // image with it); `color` itself, which tweens and the game read and
     // write, stays as it is. White: none.
@@ -81,6 +86,8 @@ public:
     const Sprite* sprite = nullptr;
     bool preserveAspect = false;
     void SetNativeSize();
+    void Emit(DrawSink& sink) const override;
+    const Sprite* SpriteShown() const override { return sprite; }
     void Describe(nlohmann::json& node) const override;
 };
 
@@ -93,6 +100,9 @@ public:
     std::string alignment = "middle-center";
     bool bold = false;
     Text() { raycastTarget = false; }
+    // The text as drawn now (its place, pixel size and colour), shown or not.
+    TextItem Item() const;
+    void Emit(DrawSink& sink) const override;
     void Describe(nlohmann::json& node) const override;
 };
 
@@ -117,7 +127,9 @@ private:
     bool pressed_ = false;
 };
 
-class InputField final : public Component {
+// Draws, while it has the focus, its caret, the selection and what an input
+// method is composing (its texts draw themselves).
+class InputField final : public Component, public Drawable {
     ENGINE_COMPONENT(InputField)
 public:
     std::string text;
@@ -146,6 +158,8 @@ public:
     void Update() override;
     bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
     void OnPointer(PointerEventKind kind, const PointerEvent& event) override;
+    const Drawable* drawable() const override { return this; }
+    void Emit(DrawSink& sink) const override;
     void OnDisable() override {
         focused_ = false;
         selected = false;
@@ -172,6 +186,9 @@ public:
     // Moves by a drag of `dy` canvas units.
     void ScrollBy(float dy);
     void Update() override { Apply(); }
+    // The screen rectangle its content shows in (its viewport's, or its own),
+    // unturned; what lies outside is not drawn.
+    Rect ViewScreenRect() const;
     void Describe(nlohmann::json& node) const override;
     bool HandlesPointer(PointerEventKind kind) const override { return kind == PointerEventKind::Down; }
 
@@ -180,7 +197,7 @@ private:
     float normalized_ = 1.0f;
 };
 
-class SpriteRenderer final : public Component, public ColorTarget {
+class SpriteRenderer final : public Component, public ColorTarget, public Drawable {
     ENGINE_COMPONENT(SpriteRenderer)
 public:
     const Sprite* sprite = nullptr;
@@ -192,6 +209,9 @@ public:
     void SetColor(Color c) override { color = c; }
     int SortingOrder() const override { return sortingOrder; }
     Vec2 DrawSize() const;
+    const Drawable* drawable() const override { return this; }
+    void Emit(DrawSink& sink) const override;
+    const Sprite* SpriteShown() const override { return sprite; }
     void Describe(nlohmann::json& node) const override;
 };
 
