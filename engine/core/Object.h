@@ -21,6 +21,7 @@ class Engine;
 class GameObject;
 class Component;
 class Drawable;
+class HitTestable;
 
 // Position, rotation and scale relative to the parent, plus the data of a
 // rectangle transform for UI objects (anchors, size delta, pivot). For a
@@ -112,13 +113,12 @@ public:
     // object, from the hit one up through its parents, with a handler.
     virtual bool HandlesPointer(PointerEventKind /*kind*/) const { return false; }
     virtual void OnPointer(PointerEventKind /*kind*/, const PointerEvent& /*event*/) {}
-    // What this component draws (engine/render/Drawable.h); null for the
-    // many that draw nothing. The renderer reaches drawn components through it.
+    // What this component draws (engine/render/Drawable.h) and where the
+    // pointer hits it (engine/ui/HitTestable.h); null for the many that do
+    // neither. The renderer and the raycast reach them through these.
     virtual const Drawable* drawable() const { return nullptr; }
-    // True for components that the pointer raycast can hit (graphics with a
-    // raycast target, colliders).
-    virtual bool IsRaycastTarget() const { return false; }
-    // Drawing / hit-test order among raycast targets: higher is on top.
+    virtual const HitTestable* hitTestable() const { return nullptr; }
+    // Drawing / hit-test order: higher is on top.
     virtual int SortingOrder() const { return 0; }
 
     // Adds what this component shows to an object's node of a tree dump

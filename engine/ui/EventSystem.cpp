@@ -82,16 +82,9 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
     engine_.Walk(
         [&](GameObject& o) {
             for (const auto& c : o.components()) {
-                if (!c->IsRaycastTarget() || !c->isActiveAndEnabled()) continue;
-                Rect r;
-                if (const auto* g = dynamic_cast<const Graphic*>(c.get())) {
-                    r = g->ScreenRect();
-                } else if (const auto* b = dynamic_cast<const BoxCollider*>(c.get())) {
-                    r = b->ScreenRect();
-                } else {
-                    continue;
-                }
-                if (!r.Contains(screen)) continue;
+                const HitTestable* h = c->hitTestable();
+                if (h == nullptr || !h->IsRaycastTarget() || !c->isActiveAndEnabled()) continue;
+                if (!h->ScreenRect().Contains(screen)) continue;
                 // Later in walk order is drawn later, so it wins on equal order.
                 const int order = c->SortingOrder();
                 if (best == nullptr || order >= bestOrder) {

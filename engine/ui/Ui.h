@@ -9,7 +9,8 @@
 // and one unit per reference pixel of the screen height (kWorldUnitsHigh).
 //
 // Drawn components (images, texts, the focused field, sprite renderers) say
-// what they show through Drawable (engine/render/Drawable.h).
+// what they show through Drawable (engine/render/Drawable.h); graphics and
+// box colliders say where the pointer hits them through HitTestable.
 
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/Drawable.h"
 #include "engine/tween/ColorTarget.h"
+#include "engine/ui/HitTestable.h"
 
 namespace engine {
 
@@ -56,7 +58,7 @@ private:
 };
 
 // Base of the drawn UI components.
-class Graphic : public Component, public ColorTarget, public Drawable {
+class Graphic : public Component, public ColorTarget, public Drawable, public HitTestable {
 public:
     Color color;
     bool raycastTarget = true;
@@ -65,8 +67,9 @@ public:
     bool IsRaycastTarget() const override { return raycastTarget; }
     int SortingOrder() const override;
     // The screen rectangle of this graphic (axis-aligned bounds).
-    Rect ScreenRect() const;
+    Rect ScreenRect() const override;
     const Drawable* drawable() const override { return this; }
+    const HitTestable* hitTestable() const override { return this; }
     // A multiplier of `color` while it is drawn (a pressed button darkens its
     // image with it); `color` itself, which tweens and the game read and
     // write, stays as it is. White: none.
@@ -216,13 +219,14 @@ public:
 };
 
 // The hit area of an object outside the UI for the pointer raycast.
-class BoxCollider final : public Component {
+class BoxCollider final : public Component, public HitTestable {
     ENGINE_COMPONENT(BoxCollider)
 public:
     Vec2 size{100.0f, 100.0f};
     bool IsRaycastTarget() const override { return true; }
     int SortingOrder() const override;
-    Rect ScreenRect() const;
+    Rect ScreenRect() const override;
+    const HitTestable* hitTestable() const override { return this; }
 };
 
 }  // namespace engine

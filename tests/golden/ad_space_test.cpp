@@ -81,15 +81,9 @@ std::vector<Area> Controls(const engine::Engine& e) {
     e.Walk(
         [&](engine::GameObject& o) {
             for (const auto& c : o.components()) {
-                if (!c->isActiveAndEnabled() || !c->IsRaycastTarget()) continue;
-                engine::Rect r;
-                if (const auto* g = dynamic_cast<const engine::Graphic*>(c.get())) {
-                    r = g->ScreenRect();
-                } else if (const auto* b = dynamic_cast<const engine::BoxCollider*>(c.get())) {
-                    r = b->ScreenRect();
-                } else {
-                    continue;
-                }
+                const engine::HitTestable* hit = c->hitTestable();
+                if (!c->isActiveAndEnabled() || hit == nullptr || !hit->IsRaycastTarget()) continue;
+                engine::Rect r = hit->ScreenRect();
                 const engine::GameObject* handler = TapHandler(&o);
                 if (handler == nullptr) continue;
                 r = Shown(o, r, screen);
