@@ -149,11 +149,14 @@ Window::~Window() {
 
 bool Window::Open() {
     // Decoding the first screen's pictures takes about as long as SDL takes
-    // to open the window: both at once. The boot scene draws nothing; the
-    // first scene drawn is the one it hands over to.
+    // to open the window: both at once, the decoding in a child process, for
+    // until the window system is open the program keeps to one thread (see
+    // PicturePrefetch). The boot scene draws nothing; the first scene drawn
+    // is the one it hands over to.
     const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
     prefetch_ = std::make_unique<engine::PicturePrefetch>(
-        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); });
+        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); },
+        engine::PicturePrefetch::InChildProcess{});
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

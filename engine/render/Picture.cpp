@@ -1,5 +1,7 @@
 #include "engine/render/Picture.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,22 @@ bool ReadAll(const std::filesystem::path& file, std::vector<uint8_t>& out, std::
 
 }  // namespace
 
-void Picture::Free::operator()(uint8_t* p) const { stbi_image_free(p); }
+void Picture::Free::operator()(uint8_t* p) const {
+    if (mapped > 0) {
+        ::munmap(p, mapped);
+    } else {
+        stbi_image_free(p);
+    }
+}
+
+Picture Picture::Mapped(uint8_t* pixels, size_t bytes, int w, int h) {
+    Picture out;
+    if (pixels == nullptr || w <= 0 || h <= 0) return out;
+    out.w_ = w;
+    out.h_ = h;
+    out.pixels_ = std::unique_ptr<uint8_t[], Free>(pixels, Free{bytes});
+    return out;
+}
 
 Picture::Picture(int w, int h) {
     if (w <= 0 || h <= 0) return;
