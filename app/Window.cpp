@@ -15,6 +15,7 @@
 #include "app/Typing.h"
 #include "game/Game.h"
 #include "engine/platform/sdl/FirstFrameReport.h"
+#include "engine/platform/sdl/ReadyMemory.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
@@ -107,6 +108,8 @@ private:
     // The first screen's pictures, decoded while the window opens; dropped
     // once that screen is drawn.
     std::unique_ptr<engine::PicturePrefetch> prefetch_;
+    // Memory for their textures, its pages touched while the window opens.
+    engine::ReadyMemory ready_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
@@ -148,6 +151,8 @@ Window::~Window() {
 }
 
 bool Window::Open() {
+    // Before SDL allocates anything.
+    engine::ReadyMemory::Install();
     // Decoding the first screen's pictures takes about as long as SDL takes
     // to open the window: both at once, the decoding in a child process, for
     // until the window system is open the program keeps to one thread (see
@@ -193,6 +198,9 @@ bool Window::Open() {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
+    // The window system is open: threads may start.
+    const std::vector<size_t> pictures = prefetch_->readyBytes();
+    ready_.Prepare(pictures);
     platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose);
     if (!options_.journal.empty()) {
         journal_ = std::make_unique<runner::Journal>(options_.journal);
@@ -455,6 +463,7 @@ void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
     renderer_->UsePrefetch(nullptr);
     prefetch_.reset();
+    ready_.Release();
     // The next frame writes what the frames before the picture wrote.
     session_->engine().ResumePersist();
     // The sound device opens: now if the first frame played something.

@@ -156,6 +156,17 @@ int PicturePrefetch::decodedAhead() {
     return decodedAhead_;
 }
 
+std::vector<size_t> PicturePrefetch::readyBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pixels_ >= 0) ReadResults("", false);
+    std::vector<size_t> out;
+    for (const Entry& e : entries_) {
+        if (e.state != State::Ready) continue;
+        out.push_back(e.picture ? e.picture.bytes() : static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4u);
+    }
+    return out;
+}
+
 // ------------------------------------------------------------ in a child process
 
 namespace {

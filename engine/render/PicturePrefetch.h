@@ -63,6 +63,8 @@ public:
     int taken() const;
     // How many pictures the workers (or the child) have decoded so far.
     int decodedAhead();
+    // The pixel bytes of each picture decoded so far and not yet taken.
+    std::vector<size_t> readyBytes();
 
 private:
     enum class State { Waiting, Decoding, Ready, Failed, Gone };
