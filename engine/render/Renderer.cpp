@@ -313,6 +313,13 @@ void Renderer::Execute(const DrawCommand& c, SDL_Rect clip) {
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
     SDL_SetTextureAlphaMod(c.texture, c.color.a);
+    // Unturned and unmirrored, a copy is a plain one: on the processor, SDL
+    // turns every other copy of part of a texture into a copy of its own
+    // first (an allocation the size of the drawing, cleared and filled).
+    if (c.angle == 0.0 && c.flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, c.texture, &c.src, &c.dst);
+        return;
+    }
     SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.dst, c.angle, nullptr, c.flip);
 }
 
