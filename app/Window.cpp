@@ -14,6 +14,7 @@
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/platform/sdl/FirstFrameReport.h"
 #include "engine/platform/sdl/ReadyMemory.h"
 #include "engine/platform/sdl/RendererChoice.h"
@@ -74,11 +75,18 @@ std::string PercentEncode(const std::string& s) {
 // Thrown out of a scripted run's frame when the player closed the window.
 struct WindowClosed {};
 
-class Window {
+// The window's part of the frame loop: the player's input from SDL's events,
+// the frame drawn in the window, 60 frames a second.
+class Window final : public engine::Backend {
 public:
     Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
-    ~Window();
+    ~Window() override;
     int Run();
+
+    bool Gather(engine::Engine& engine) override;
+    void Show(engine::Engine& engine, bool sceneLoaded) override;
+    void Pace() override;
+    bool done() const override { return quit_; }
 
 private:
     bool Open();
@@ -88,7 +96,6 @@ private:
     // Handles every pending event; false when the player closed the window.
     bool PumpEvents();
     void HandleEvent(const SDL_Event& e);
-    void Step();
     void Present();
     // The first picture is on screen: what was held back for it goes on.
     void FirstFrameShown();
@@ -448,7 +455,10 @@ void Window::Present() {
         if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
     if (++presented_ == 1) FirstFrameShown();
-    if (QuitDue()) return;
+}
+
+void Window::Pace() {
+    if (quit_) return;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
     using Clock = std::chrono::steady_clock;
@@ -477,12 +487,13 @@ void Window::EndRun() {
     if (journal_) journal_->Flush();
 }
 
-void Window::Step() {
-    engine::Engine& eng = session_->engine();
-    if (eng.paused()) return;
+bool Window::Gather(engine::Engine&) {
+    if (!PumpEvents()) return false;
     FollowFocus();
-    const uint64_t loads = eng.sceneLoads();
-    eng.RunFrame();
+    return true;
+}
+
+void Window::Show(engine::Engine& eng, bool sceneLoaded) {
     FollowFocus();
     if (eng.sceneName() != lastScene_) {
         lastScene_ = eng.sceneName();
@@ -490,7 +501,7 @@ void Window::Step() {
     }
     // A scene loaded at the end of this frame has not run a frame of its own:
     // its screen is not set up yet, and the last picture stays until it is.
-    if (eng.sceneLoads() == loads) Present();
+    if (!sceneLoaded) Present();
     if (QuitDue()) quit_ = true;
 }
 
@@ -511,6 +522,7 @@ int Window::Run() {
         // disk at its end.
         if (options_.script.empty()) session_->engine().PutOffPersist();
         session_->Boot();
+        engine::FrameLoop loop(session_->engine(), *this);
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
         if (!options_.script.empty()) {
@@ -524,9 +536,8 @@ int Window::Run() {
             }
             runner::RunnerHooks hooks = session_->RunnerHooks();
             // The player closing the window ends the script's run too.
-            hooks.runFrame = [this] {
-                if (!PumpEvents()) throw WindowClosed{};
-                Step();
+            hooks.runFrame = [&loop] {
+                if (!loop.Step()) throw WindowClosed{};
             };
             hooks.pointerTaps = true;
             runner::Runner run(session_->engine(), hooks);
@@ -537,7 +548,7 @@ int Window::Run() {
             EndRun();
             return 0;
         }
-        while (!quit_ && PumpEvents()) Step();
+        loop.Run();
         EndRun();
         return 0;
     } catch (const runner::ScriptError& e) {
