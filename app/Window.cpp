@@ -140,6 +140,8 @@ private:
     bool dragging_ = false;
     bool textInput_ = false;
     long long presented_ = 0;
+    // The frame was drawn (Present ran): Pace holds it to 60 a second.
+    bool paceDue_ = false;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
     std::chrono::steady_clock::time_point nextFrame_{};
@@ -455,10 +457,14 @@ void Window::Present() {
         if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
     if (++presented_ == 1) FirstFrameShown();
+    paceDue_ = true;
 }
 
 void Window::Pace() {
-    if (quit_) return;
+    // Only a frame drawn is held to the pace: the boot scene's frames and a
+    // frame that ends in a scene load go on to the next at once.
+    if (!paceDue_ || quit_) return;
+    paceDue_ = false;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
     using Clock = std::chrono::steady_clock;
