@@ -68,7 +68,11 @@ Picture Picture::Mapped(uint8_t* pixels, size_t bytes, int w, int h) {
 
 Picture::Picture(int w, int h) {
     if (w <= 0 || h <= 0) return;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
+    // Counted in 64 bits (a 32-bit size_t wraps), and no larger than what the
+    // decoder itself holds.
+    const uint64_t wide = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
+    if (wide > static_cast<uint64_t>(std::numeric_limits<int>::max())) return;
+    const auto bytes = static_cast<size_t>(wide);
     // Allocated as the decoder allocates, so that one deleter frees both.
     auto* p = static_cast<uint8_t*>(STBI_MALLOC(bytes));
     if (p == nullptr) return;

@@ -17,7 +17,8 @@ namespace engine {
 class Picture {
 public:
     Picture() = default;
-    // A picture of `w` x `h`, every pixel transparent black.
+    // A picture of `w` x `h`, every pixel transparent black; empty when
+    // that is more than INT_MAX bytes (as much as a PNG decodes to).
     Picture(int w, int h);
 
     int width() const { return w_; }

@@ -59,10 +59,18 @@ TEST(FileOps, RenameNoReplaceMovesToAFreeNameAndNeverOverAnother) {
         EXPECT_EQ(r, -1);
         EXPECT_EQ(errno, c.error) << std::strerror(errno);
         EXPECT_EQ(fs::exists(from), c.sourceExists);
-        if (c.sourceExists) EXPECT_EQ(ReadFile(from), "damaged");
-        if (c.there == There::kFile) EXPECT_EQ(ReadFile(to), "set aside before");
-        if (c.there == There::kDanglingLink) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to)));
-        if (c.there == There::kNothing) EXPECT_FALSE(fs::exists(fs::symlink_status(to)));
+        if (c.sourceExists) {
+            EXPECT_EQ(ReadFile(from), "damaged");
+        }
+        if (c.there == There::kFile) {
+            EXPECT_EQ(ReadFile(to), "set aside before");
+        }
+        if (c.there == There::kDanglingLink) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to)));
+        }
+        if (c.there == There::kNothing) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(to)));
+        }
     }
 }
 
