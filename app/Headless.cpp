@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "app/Session.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/platform/Headless.h"
 #include "engine/prefs/FileOps.h"
 #include "runner/Journal.h"
 #include "runner/Runner.h"
@@ -84,7 +86,11 @@ int RunHeadless(const Options& options, std::ostream& err) {
     try {
         const std::vector<runner::Command> script = runner::ParseScript(text);
         Session session(options, &journal);
-        runner::Runner run(session.engine(), session.RunnerHooks());
+        engine::HeadlessBackend backend;
+        engine::FrameLoop loop(session.engine(), backend);
+        runner::RunnerHooks hooks = session.RunnerHooks();
+        hooks.runFrame = [&loop] { loop.Step(); };
+        runner::Runner run(session.engine(), hooks);
         if (!options.scene.empty()) {
             if (const std::string problem = runner::SceneProblem(session.engine(), options.scene); !problem.empty()) {
                 journal.Flush();

@@ -1,10 +1,12 @@
 #include "app/Session.h"
 
-#include "app/AdOverlay.h"
+#include "app/Shots.h"
+
+#include <stdexcept>
+
 
 #include "boot/BlackOutController.h"
 #include "engine/platform/Headless.h"
-#include "engine/render/Renderer.h"
 #include "engine/scene/Registry.h"
 #include "game/Game.h"
 
@@ -36,10 +38,11 @@ Session::Session(const Options& options, engine::TraceSink* trace, engine::Platf
     ads_->AddTo(services);
     sdk::Install(services);
     game::RegisterGameComponents(engine_->registry());
+    shot_ = MakeShots(*this);
 }
 
 Session::~Session() {
-    fonts_.reset();
+    shot_ = nullptr;
     ads_.reset();
     engine_.reset();
     sdk::Install(sdk::Services{});
@@ -47,12 +50,8 @@ Session::~Session() {
 }
 
 void Session::Shot(const std::string& file) {
-    if (!fonts_) fonts_ = std::make_unique<engine::Fonts>();
-    // The stand-in ads are in the picture, as they are in the window.
-    engine::SavePicture(*engine_, *fonts_, file, [this](engine::Renderer& r, SDL_Rect viewport) {
-        AdOverlay overlay;
-        overlay.Draw(r, ads_->Screen(), viewport);
-    });
+    if (!shot_) throw std::runtime_error("this build draws no pictures: cannot write " + file);
+    shot_(file);
 }
 
 void Session::Boot() { engine_->LoadSceneNow(options_.scene.empty() ? game::kBootScene : options_.scene); }
@@ -61,7 +60,7 @@ void Session::Boot() { engine_->LoadSceneNow(options_.scene.empty() ? game::kBoo
 runner::RunnerHooks Session::RunnerHooks() {
     runner::RunnerHooks h;
     h.fading = [] { return game::BlackOutController::isBlackOuting; };
-    h.shot = [this](const std::string& file) { Shot(file); };
+    if (shot_) h.shot = [this](const std::string& file) { Shot(file); };
     h.adPolicy = [this](const std::string& kind, const std::string& outcome) { return ads_->SetPolicy(kind, outcome); };
     h.adEvent = [this](const std::string& name, const std::vector<std::string>& args) {
         return ads_->RaiseEvent(name, args);

@@ -2,7 +2,9 @@
 // One run of the game: the engine on a platform backend, the SDK stand-ins,
 // the game's components, and the boot scene.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/Options.h"
 #include "engine/core/Engine.h"
@@ -10,10 +12,6 @@
 #include "runner/Runner.h"
 #include "sdk/standin/AdStandIns.h"
 #include "sdk/standin/StandIns.h"
-
-namespace engine {
-class Fonts;
-}
 
 namespace app {
 
@@ -25,7 +23,9 @@ public:
 
     engine::Engine& engine() { return *engine_; }
     sdk::AdStandIns& ads() { return *ads_; }
-    // Writes the current frame as a PNG, with the window's drawing code.
+    // Writes the current frame as a PNG, with the window's drawing code;
+    // throws std::runtime_error in a build that draws nothing (the web's
+    // headless runner).
     void Shot(const std::string& file);
     // Loads the boot scene (or the scene the options name).
     void Boot();
@@ -36,8 +36,8 @@ private:
     std::unique_ptr<engine::Platform> ownPlatform_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<sdk::StandInPush> push_;
-    // Opened on the first picture taken.
-    std::unique_ptr<engine::Fonts> fonts_;
+    // Takes the pictures of Shot (MakeShots, app/Shots.h).
+    std::function<void(const std::string&)> shot_;
     std::unique_ptr<sdk::AdStandIns> ads_;
 };
 

@@ -14,7 +14,9 @@
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/platform/sdl/FirstFrameReport.h"
+#include "engine/platform/sdl/ReadyMemory.h"
 #include "engine/platform/sdl/RendererChoice.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
@@ -73,11 +75,18 @@ std::string PercentEncode(const std::string& s) {
 // Thrown out of a scripted run's frame when the player closed the window.
 struct WindowClosed {};
 
-class Window {
+// The window's part of the frame loop: the player's input from SDL's events,
+// the frame drawn in the window, 60 frames a second.
+class Window final : public engine::Backend {
 public:
     Window(const Options& options, std::ostream& err) : options_(options), err_(err) {}
-    ~Window();
+    ~Window() override;
     int Run();
+
+    bool Gather(engine::Engine& engine) override;
+    void Show(engine::Engine& engine, bool sceneLoaded) override;
+    void Pace() override;
+    bool done() const override { return quit_; }
 
 private:
     bool Open();
@@ -87,7 +96,6 @@ private:
     // Handles every pending event; false when the player closed the window.
     bool PumpEvents();
     void HandleEvent(const SDL_Event& e);
-    void Step();
     void Present();
     // The first picture is on screen: what was held back for it goes on.
     void FirstFrameShown();
@@ -107,6 +115,8 @@ private:
     // The first screen's pictures, decoded while the window opens; dropped
     // once that screen is drawn.
     std::unique_ptr<engine::PicturePrefetch> prefetch_;
+    // Memory for their textures, its pages touched while the window opens.
+    engine::ReadyMemory ready_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
@@ -130,6 +140,8 @@ private:
     bool dragging_ = false;
     bool textInput_ = false;
     long long presented_ = 0;
+    // The frame was drawn (Present ran): Pace holds it to 60 a second.
+    bool paceDue_ = false;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
     std::chrono::steady_clock::time_point nextFrame_{};
@@ -148,12 +160,17 @@ Window::~Window() {
 }
 
 bool Window::Open() {
+    // Before SDL allocates anything.
+    engine::ReadyMemory::Install();
     // Decoding the first screen's pictures takes about as long as SDL takes
-    // to open the window: both at once. The boot scene draws nothing; the
-    // first scene drawn is the one it hands over to.
+    // to open the window: both at once, the decoding in a child process, for
+    // until the window system is open the program keeps to one thread (see
+    // PicturePrefetch). The boot scene draws nothing; the first scene drawn
+    // is the one it hands over to.
     const std::string first = options_.scene.empty() ? game::kFirstScene : options_.scene;
     prefetch_ = std::make_unique<engine::PicturePrefetch>(
-        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); });
+        [assets = options_.assets, first] { return engine::ScenePictures(assets, first); },
+        engine::PicturePrefetch::InChildProcess{});
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -190,6 +207,9 @@ bool Window::Open() {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
+    // The window system is open: threads may start.
+    const std::vector<size_t> pictures = prefetch_->readyBytes();
+    ready_.Prepare(pictures);
     platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose);
     if (!options_.journal.empty()) {
         journal_ = std::make_unique<runner::Journal>(options_.journal);
@@ -438,7 +458,14 @@ void Window::Present() {
         if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
     if (++presented_ == 1) FirstFrameShown();
-    if (QuitDue()) return;
+    paceDue_ = true;
+}
+
+void Window::Pace() {
+    // Only a frame drawn is held to the pace: the boot scene's frames and a
+    // frame that ends in a scene load go on to the next at once.
+    if (!paceDue_ || quit_) return;
+    paceDue_ = false;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
     using Clock = std::chrono::steady_clock;
@@ -453,6 +480,7 @@ void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
     renderer_->UsePrefetch(nullptr);
     prefetch_.reset();
+    ready_.Release();
     // The next frame writes what the frames before the picture wrote.
     session_->engine().ResumePersist();
     // The sound device opens: now if the first frame played something.
@@ -466,12 +494,13 @@ void Window::EndRun() {
     if (journal_) journal_->Flush();
 }
 
-void Window::Step() {
-    engine::Engine& eng = session_->engine();
-    if (eng.paused()) return;
+bool Window::Gather(engine::Engine&) {
+    if (!PumpEvents()) return false;
     FollowFocus();
-    const uint64_t loads = eng.sceneLoads();
-    eng.RunFrame();
+    return true;
+}
+
+void Window::Show(engine::Engine& eng, bool sceneLoaded) {
     FollowFocus();
     if (eng.sceneName() != lastScene_) {
         lastScene_ = eng.sceneName();
@@ -479,7 +508,7 @@ void Window::Step() {
     }
     // A scene loaded at the end of this frame has not run a frame of its own:
     // its screen is not set up yet, and the last picture stays until it is.
-    if (eng.sceneLoads() == loads) Present();
+    if (!sceneLoaded) Present();
     if (QuitDue()) quit_ = true;
 }
 
@@ -500,6 +529,7 @@ int Window::Run() {
         // disk at its end.
         if (options_.script.empty()) session_->engine().PutOffPersist();
         session_->Boot();
+        engine::FrameLoop loop(session_->engine(), *this);
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
         if (!options_.script.empty()) {
@@ -513,9 +543,8 @@ int Window::Run() {
             }
             runner::RunnerHooks hooks = session_->RunnerHooks();
             // The player closing the window ends the script's run too.
-            hooks.runFrame = [this] {
-                if (!PumpEvents()) throw WindowClosed{};
-                Step();
+            hooks.runFrame = [&loop] {
+                if (!loop.Step()) throw WindowClosed{};
             };
             hooks.pointerTaps = true;
             runner::Runner run(session_->engine(), hooks);
@@ -526,7 +555,7 @@ int Window::Run() {
             EndRun();
             return 0;
         }
-        while (!quit_ && PumpEvents()) Step();
+        loop.Run();
         EndRun();
         return 0;
     } catch (const runner::ScriptError& e) {

@@ -5,7 +5,9 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#ifndef NEKONAZO_HEADLESS_ONLY
 #include "app/Window.h"
+#endif
 
 int main(int argc, char** argv) {
     app::Options options;
@@ -24,5 +26,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return app::RunHeadless(options, std::cerr);
+#ifdef NEKONAZO_HEADLESS_ONLY
+    std::cerr << "nekonazo: this build runs headless only: --headless --script FILE\n";
+    return 2;
+#else
     return app::RunWindow(options, std::cerr);
+#endif
 }

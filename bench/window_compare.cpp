@@ -20,11 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/first_frame.h"
@@ -59,6 +61,9 @@ struct Config {
 // its first frame), its wall time from start to exit, from start to its
 // first frame presented when asked, its CPU (user + system, all its
 // threads) and its peak resident set.
+// How long a start waits for the display to settle (see Run).
+constexpr std::chrono::milliseconds kSettle{250};
+
 struct Outcome {
     bool ok = false;
     double wallSeconds = 0.0;
@@ -74,6 +79,11 @@ struct Outcome {
 Outcome Run(const std::vector<std::string>& args, const std::string& log, const std::string& firstFrameFile = {}) {
     std::error_code ec;
     if (!firstFrameFile.empty()) {
+        // A start begins on a quiet display: the display server is still
+        // taking down the window of the program before for a while after that
+        // one has ended, and a start in that time is slowed by it (by up to a
+        // fifth, more for a small program than a large one).
+        std::this_thread::sleep_for(kSettle);
         fs::remove(firstFrameFile, ec);
         ::setenv(engine::kFirstFrameFileVariable, firstFrameFile.c_str(), 1);
     }
@@ -297,10 +307,11 @@ int main(int argc, char** argv) {
                 bMb[1], extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
     std::printf("\nstart and CPU: medians of the runs; start: from just before the program is spawned to the time\n"
                 "it reports right after presenting its first frame (the game's first title frame), both on\n"
-                "CLOCK_MONOTONIC; to exit: the same run to its end (teardown and exit counted), not judged;\n"
+                "CLOCK_MONOTONIC, each start %lld ms after the program before ended (a quiet display);\n"
+                "to exit: the same run to its end (teardown and exit counted), not judged;\n"
                 "CPU a frame: the difference of a run of %lld frames and one of %lld, over the frames between;\n"
                 "peak memory: the most of any run (the game's at the title)\n",
-                c.longFrames, c.shortFrames);
+                static_cast<long long>(kSettle.count()), c.longFrames, c.shortFrames);
     const bool pass = startPass && framePass && memoryPass;
     std::printf("\n%s\n", pass ? "all limits PASS" : "a limit FAILS");
     return pass ? 0 : 1;

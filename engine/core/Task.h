@@ -16,11 +16,12 @@
 // when the task ends, when it is stopped, or when its owner goes away.
 // An exception that escapes a task is rethrown from the frame loop.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
+
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 

@@ -1,10 +1,13 @@
 #pragma once
 // The headless backend: no window, no audio device, no network. Sound keeps
-// its time silently; addresses to open are only traced by the engine.
+// its time silently; addresses to open are only traced by the engine. Its
+// frames are the script's: what the player does the runner queues straight
+// into the engine, nothing is drawn and nothing waits.
 
 #include <cstdio>
 
 #include "engine/audio/Audio.h"
+#include "engine/platform/Backend.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {
@@ -26,6 +29,13 @@ public:
 private:
     bool echoLog_ = false;
     HeadlessAudio audio_;
+};
+
+class HeadlessBackend final : public Backend {
+public:
+    bool Gather(Engine&) override { return true; }
+    void Show(Engine&, bool) override {}
+    void Pace() override {}
 };
 
 }  // namespace engine

@@ -39,7 +39,7 @@ public:
     int Rename(const char* from, const char* to);
     // A rename that never replaces: fails with EEXIST when `to` is there
     // (renameat2 with RENAME_NOREPLACE, or link and unlink where the file
-    // system has no such rename).
+    // system has no such rename; under emscripten, a look at `to` first).
     int RenameNoReplace(const char* from, const char* to);
 
     // The operations new stores use: these unless `ops` (not null) is put in.

@@ -83,6 +83,18 @@ int FileOps::Rename(const char* from, const char* to) {
 int FileOps::RenameNoReplace(const char* from, const char* to) {
     size_t none = 0;
     NEKONAZO_BEFORE(Op::Rename, none);
+#ifdef __EMSCRIPTEN__
+    // emscripten's file systems have neither this rename nor hard links. The
+    // program is alone in its folder there: a name free now is free at the
+    // rename.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) return -1;
+    return ::rename(from, to);
+#else
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     // A file system without the no-replace rename: a new link fails where
@@ -95,6 +107,7 @@ int FileOps::RenameNoReplace(const char* from, const char* to) {
         return -1;
     }
     return 0;
+#endif
 }
 
 #undef NEKONAZO_BEFORE

@@ -1,5 +1,7 @@
 #include "engine/render/Picture.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +49,30 @@ bool ReadAll(const std::filesystem::path& file, std::vector<uint8_t>& out, std::
 
 }  // namespace
 
-void Picture::Free::operator()(uint8_t* p) const { stbi_image_free(p); }
+void Picture::Free::operator()(uint8_t* p) const {
+    if (mapped > 0) {
+        ::munmap(p, mapped);
+    } else {
+        stbi_image_free(p);
+    }
+}
+
+Picture Picture::Mapped(uint8_t* pixels, size_t bytes, int w, int h) {
+    Picture out;
+    if (pixels == nullptr || w <= 0 || h <= 0) return out;
+    out.w_ = w;
+    out.h_ = h;
+    out.pixels_ = std::unique_ptr<uint8_t[], Free>(pixels, Free{bytes});
+    return out;
+}
 
 Picture::Picture(int w, int h) {
     if (w <= 0 || h <= 0) return;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
+    // Counted in 64 bits (a 32-bit size_t wraps), and no larger than what the
+    // decoder itself holds.
+    const uint64_t wide = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
+    if (wide > static_cast<uint64_t>(std::numeric_limits<int>::max())) return;
+    const auto bytes = static_cast<size_t>(wide);
     // Allocated as the decoder allocates, so that one deleter frees both.
     auto* p = static_cast<uint8_t*>(STBI_MALLOC(bytes));
     if (p == nullptr) return;

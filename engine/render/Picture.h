@@ -17,7 +17,8 @@ namespace engine {
 class Picture {
 public:
     Picture() = default;
-    // A picture of `w` x `h`, every pixel transparent black.
+    // A picture of `w` x `h`, every pixel transparent black; empty when
+    // that is more than INT_MAX bytes (as much as a PNG decodes to).
     Picture(int w, int h);
 
     int width() const { return w_; }
@@ -29,8 +30,14 @@ public:
     const uint8_t* pixels() const { return pixels_.get(); }
     explicit operator bool() const { return pixels_ != nullptr; }
 
+    // The picture of `w` x `h` whose pixels are the `bytes` of a private
+    // mapping of a file (mmap) at `pixels`, unmapped with the picture.
+    static Picture Mapped(uint8_t* pixels, size_t bytes, int w, int h);
+
 private:
     struct Free {
+        // The length of the mapping the pixels are; 0: allocated.
+        size_t mapped;
         void operator()(uint8_t* p) const;
     };
     friend Picture DecodePng(const uint8_t*, size_t, std::string*);

@@ -1,6 +1,15 @@
 #include "engine/render/PicturePrefetch.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -58,6 +67,14 @@ PicturePrefetch::~PicturePrefetch() {
         stopping_ = true;
     }
     for (std::thread& t : workers_) t.join();
+    if (child_ > 0) {
+        // Done with, or not needed any more: it ends now either way.
+        ::kill(child_, SIGKILL);
+        while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (results_ >= 0) ::close(results_);
+    if (pixels_ >= 0) ::close(pixels_);
 }
 
 void PicturePrefetch::Work(bool lists) {
@@ -91,6 +108,17 @@ void PicturePrefetch::Work(bool lists) {
 Picture PicturePrefetch::Take(const fs::path& file) {
     const std::string key = Key(file);
     std::unique_lock<std::mutex> lock(mutex_);
+    if (pixels_ >= 0) {
+        ReadResults(key, true);
+        for (Entry& e : entries_) {
+            if (e.key != key || e.state == State::Gone) continue;
+            Picture picture = e.state == State::Ready ? MapChildPicture(e) : Picture();
+            e.state = State::Gone;
+            if (picture) ++taken_;
+            return picture;
+        }
+        return {};
+    }
     done_.wait(lock, [this] { return listed_; });
     for (Entry& e : entries_) {
         if (e.key != key) continue;
@@ -122,9 +150,171 @@ int PicturePrefetch::taken() const {
     return taken_;
 }
 
-int PicturePrefetch::decodedAhead() const {
+int PicturePrefetch::decodedAhead() {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (pixels_ >= 0) ReadResults("", false);
     return decodedAhead_;
+}
+
+std::vector<size_t> PicturePrefetch::readyBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pixels_ >= 0) ReadResults("", false);
+    std::vector<size_t> out;
+    for (const Entry& e : entries_) {
+        if (e.state != State::Ready) continue;
+        out.push_back(e.picture ? e.picture.bytes() : static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4u);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ in a child process
+
+namespace {
+
+// What the child tells of each file, in the order it decoded them, followed by
+// the file's key: its picture's size (0 x 0: it did not decode) and where its
+// pixels start in the shared memory.
+struct Record {
+    uint32_t keyBytes = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    uint64_t offset = 0;
+};
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PwriteAll(int fd, const uint8_t* data, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+size_t PageRounded(size_t n) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+}  // namespace
+
+PicturePrefetch::PicturePrefetch(std::function<FileList()> list, InChildProcess) : list_(std::move(list)) {
+    int pipe[2] = {-1, -1};
+    const int memory = ::memfd_create("nekonazo-pictures", MFD_CLOEXEC);
+    if (memory < 0 || ::pipe2(pipe, O_CLOEXEC) != 0) {
+        if (memory >= 0) ::close(memory);
+        listed_ = true;
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe[0]);
+        RunChild(list_, pipe[1], memory);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    if (pid < 0) {
+        ::close(pipe[0]);
+        ::close(memory);
+        listed_ = true;
+        return;
+    }
+    child_ = pid;
+    results_ = pipe[0];
+    pixels_ = memory;
+}
+
+void PicturePrefetch::RunChild(const std::function<FileList()>& list, int results, int pixels) {
+    // Its own death is the only error it has: the parent then decodes.
+    ::signal(SIGPIPE, SIG_DFL);
+    FileList files;
+    try {
+        files = list();
+    } catch (const std::exception&) {
+        return;
+    }
+    std::set<std::string> seen;
+    size_t offset = 0;
+    for (const fs::path& f : files) {
+        const std::string key = Key(f);
+        if (!seen.insert(key).second) continue;
+        const Picture picture = ReadPng(f);
+        Record r;
+        r.keyBytes = static_cast<uint32_t>(key.size());
+        if (picture && ::ftruncate(pixels, static_cast<off_t>(offset + PageRounded(picture.bytes()))) == 0 &&
+            PwriteAll(pixels, picture.pixels(), picture.bytes(), static_cast<off_t>(offset))) {
+            r.w = picture.width();
+            r.h = picture.height();
+            r.offset = offset;
+            offset += PageRounded(picture.bytes());
+        }
+        if (!WriteAll(results, &r, sizeof r) || !WriteAll(results, key.data(), key.size())) return;
+    }
+}
+
+void PicturePrefetch::ReadResults(const std::string& key, bool wait) {
+    auto told = [&] {
+        return !key.empty() &&
+               std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+    };
+    while (results_ >= 0 && !told()) {
+        if (!wait) {
+            pollfd p{results_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+        }
+        char chunk[4096];
+        const ssize_t n = ::read(results_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // The child has ended (or died): what it did not tell of is
+            // decoded by whoever takes it.
+            ::close(results_);
+            results_ = -1;
+            while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            child_ = -1;
+            listed_ = true;
+            return;
+        }
+        pending_.append(chunk, static_cast<size_t>(n));
+        while (pending_.size() >= sizeof(Record)) {
+            Record r;
+            std::memcpy(&r, pending_.data(), sizeof r);
+            if (pending_.size() < sizeof r + r.keyBytes) break;
+            Entry e;
+            e.key = pending_.substr(sizeof r, r.keyBytes);
+            e.file = e.key;
+            e.w = r.w;
+            e.h = r.h;
+            e.offset = static_cast<size_t>(r.offset);
+            e.state = r.w > 0 && r.h > 0 ? State::Ready : State::Failed;
+            if (e.state == State::Ready) ++decodedAhead_;
+            entries_.push_back(std::move(e));
+            pending_.erase(0, sizeof r + r.keyBytes);
+        }
+    }
+}
+
+Picture PicturePrefetch::MapChildPicture(const Entry& e) const {
+    const size_t bytes = static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4u;
+    // Private: the picture's pixels may be written to, as any picture's.
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, pixels_, static_cast<off_t>(e.offset));
+    if (p == MAP_FAILED) return {};
+    return Picture::Mapped(static_cast<uint8_t*>(p), bytes, e.w, e.h);
 }
 
 Picture LoadPicture(PicturePrefetch* prefetch, const fs::path& file, std::string* why) {

@@ -12,6 +12,14 @@
 //
 // Pictures the caller is done with can be handed back (Spent): they are freed
 // with the prefetch, when the caller has time for it, instead of at once.
+//
+// Or the pictures are decoded in a child process (InChildProcess), for a
+// program that has no thread yet and is better off without one for a while:
+// once a process has a second thread, every character its libraries read
+// from a file through the C library takes a lock, and the display library
+// reads its input-method tables that way when a window system is opened
+// (several times slower then; more than the decoding saves). The child
+// writes the pictures into shared memory that the pictures taken map.
 
 #include <condition_variable>
 #include <filesystem>
@@ -34,6 +42,10 @@ public:
     // The same for the files `list` returns, which the first worker finds
     // (on the caller's thread without a worker): finding them is work too.
     explicit PicturePrefetch(std::function<FileList()> list, int threads = 2);
+    // The same, `list` and the decoding done in a child process instead of
+    // threads; without one (fork fails), the pictures are decoded when taken.
+    struct InChildProcess {};
+    PicturePrefetch(std::function<FileList()> list, InChildProcess);
     // Lets the decoding in progress finish, starts no more, and frees every
     // picture not taken.
     ~PicturePrefetch();
@@ -49,8 +61,10 @@ public:
     void Spent(Picture picture);
     // How many pictures Take has handed out.
     int taken() const;
-    // How many pictures the workers have decoded so far.
-    int decodedAhead() const;
+    // How many pictures the workers (or the child) have decoded so far.
+    int decodedAhead();
+    // The pixel bytes of each picture decoded so far and not yet taken.
+    std::vector<size_t> readyBytes();
 
 private:
     enum class State { Waiting, Decoding, Ready, Failed, Gone };
@@ -59,9 +73,18 @@ private:
         std::string key;
         State state = State::Waiting;
         Picture picture;
+        // Decoded in the child: where its pixels lie in the shared memory.
+        size_t offset = 0;
+        int w = 0;
+        int h = 0;
     };
     void Work(bool lists);
     void List(const FileList& files);
+    // Child process: what it does, and reading what it has done (until it
+    // has told of `key`, or all if empty; without waiting if `wait` is false).
+    static void RunChild(const std::function<FileList()>& list, int results, int pixels);
+    void ReadResults(const std::string& key, bool wait);
+    Picture MapChildPicture(const Entry& e) const;
 
     std::function<FileList()> list_;
     mutable std::mutex mutex_;
@@ -74,6 +97,12 @@ private:
     int taken_ = 0;
     int decodedAhead_ = 0;
     std::vector<std::thread> workers_;
+    // The child process, its results (a pipe, -1 once at its end) and the
+    // shared memory it writes the pictures to.
+    int child_ = -1;
+    int results_ = -1;
+    int pixels_ = -1;
+    std::string pending_;
 };
 
 // The picture of a sprite sheet's image file: the one `prefetch` (if any)

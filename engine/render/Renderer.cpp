@@ -299,6 +299,13 @@ void Renderer::Execute(const DrawCommand& c, IntRect clip) {
     SDL_RenderSetClipRect(renderer_, &sclip);
     SDL_SetTextureColorMod(picture, c.color.r, c.color.g, c.color.b);
     SDL_SetTextureAlphaMod(picture, c.color.a);
+    // Unturned and unmirrored, a copy is a plain one: on the processor, SDL
+    // turns every other copy of part of a texture into a copy of its own
+    // first (an allocation the size of the drawing, cleared and filled).
+    if (c.angle == 0.0 && c.flip == Flip::None) {
+        SDL_RenderCopyF(renderer_, picture, &src, &dst);
+        return;
+    }
     SDL_RenderCopyExF(renderer_, picture, &src, &dst, c.angle, nullptr, Sdl(c.flip));
 }
 

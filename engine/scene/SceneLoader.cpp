@@ -571,7 +571,9 @@ nlohmann::json ReadDataFile(const fs::path& file, const std::string& shownName) 
     if (!in) throw SceneError(shownName, "", "", "cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    return ParseDataText(buffer.view(), shownName);
+    // A copy of the text (str, not view: the C++ library of the WebAssembly
+    // build has no view); data files are small.
+    return ParseDataText(buffer.str(), shownName);
 }
 
 SceneError::SceneError(const std::string& f, const std::string& o, const std::string& fl, const std::string& reason)

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/platform/Headless.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
@@ -373,6 +374,53 @@ TEST(EnginePersist, PutOffFramesAreWrittenByTheFirstFrameAfter) {
     e.prefs().SetInt("after", 5);
     e.RunFrame();
     EXPECT_EQ(onDisk(data.path(), "after"), 5);
+}
+
+// ------------------------------------------------------------ the loop of every face
+
+// A face that records what the loop asks of it, with the engine's frame then.
+class ScriptedFace final : public engine::Backend {
+public:
+    bool gathers = true;
+    bool finished = false;
+    std::vector<std::string> calls;
+    bool Gather(engine::Engine& e) override {
+        calls.push_back("gather@" + std::to_string(e.frame()));
+        return gathers;
+    }
+    void Show(engine::Engine& e, bool sceneLoaded) override {
+        calls.push_back(std::string(sceneLoaded ? "show-loaded@" : "show@") + std::to_string(e.frame()));
+    }
+    void Pace() override { calls.push_back("pace"); }
+    bool done() const override { return finished; }
+};
+
+TEST_F(EngineFixture, TheLoopGathersRunsShowsAndPacesEachFrame) {
+    WriteScene("One", R"({"scene": "One", "objects": []})");
+    ScriptedFace face;
+    engine::FrameLoop loop(*engine_, face);
+    ASSERT_TRUE(loop.Step());
+    // A frame that ends with a scene load is shown as such.
+    engine_->LoadScene("One");
+    ASSERT_TRUE(loop.Step());
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"gather@0", "show@1", "pace", "gather@1", "show-loaded@2", "pace"}));
+
+    // In the background: no frame, only the wait.
+    face.calls.clear();
+    engine_->Pause();
+    EXPECT_TRUE(loop.Step());
+    EXPECT_EQ(engine_->frame(), 2u);
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"gather@2", "pace"}));
+    engine_->Resume();
+
+    // The player quit: no frame at all; the face done: not even asked.
+    face.calls.clear();
+    face.gathers = false;
+    EXPECT_FALSE(loop.Step());
+    face.finished = true;
+    loop.Run();
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"gather@2"}));
+    EXPECT_EQ(engine_->frame(), 2u);
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -49,7 +54,10 @@ bool SamePicture(const engine::Picture& a, const engine::Picture& b) {
     return std::memcmp(a.pixels(), b.pixels(), a.bytes()) == 0;
 }
 
-class Prefetch : public ::testing::Test {
+// Decoded on worker threads, or in a child process: the same pictures either way.
+enum class Mode { Threads, ChildProcess };
+
+class Prefetch : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
         a_ = dir_.path() / "a.png";
@@ -57,50 +65,66 @@ protected:
         WritePicture(a_, 96, 64, 1);
         WritePicture(b_, 64, 96, 2);
     }
+    std::unique_ptr<engine::PicturePrefetch> Make(std::function<engine::PicturePrefetch::FileList()> list,
+                                                  int threads = 2) const {
+        if (GetParam() == Mode::ChildProcess) {
+            return std::make_unique<engine::PicturePrefetch>(std::move(list),
+                                                             engine::PicturePrefetch::InChildProcess{});
+        }
+        return std::make_unique<engine::PicturePrefetch>(std::move(list), threads);
+    }
+    std::unique_ptr<engine::PicturePrefetch> Make(const engine::PicturePrefetch::FileList& files,
+                                                  int threads = 2) const {
+        if (GetParam() == Mode::ChildProcess) return Make([files] { return files; });
+        return std::make_unique<engine::PicturePrefetch>(files, threads);
+    }
     TempDir dir_;
     fs::path a_;
     fs::path b_;
 };
 
 // Until the workers have decoded `n` pictures (a few seconds at most).
-bool AwaitDecoded(const engine::PicturePrefetch& prefetch, int n) {
+bool AwaitDecoded(engine::PicturePrefetch& prefetch, int n) {
     for (int i = 0; i < 1000 && prefetch.decodedAhead() < n; ++i) SDL_Delay(10);
     return prefetch.decodedAhead() == n;
 }
 
-TEST_F(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
+TEST_P(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
     // The same file under another spelling of its path is one file.
-    engine::PicturePrefetch prefetch({a_, b_, dir_.path() / "." / "a.png"});
-    ASSERT_TRUE(AwaitDecoded(prefetch, 2));
+    auto prefetch = Make({a_, b_, dir_.path() / "." / "a.png"});
+    ASSERT_TRUE(AwaitDecoded(*prefetch, 2));
     for (const fs::path& f : {b_, a_}) {
-        const engine::Picture ahead = prefetch.Take(f);
+        engine::Picture ahead = prefetch->Take(f);
         const engine::Picture direct = engine::ReadPng(f);
         ASSERT_TRUE(ahead) << f;
         EXPECT_TRUE(SamePicture(ahead, direct)) << f;
+        // A picture taken is the taker's to change.
+        ahead.pixels()[0] ^= 0xff;
+        EXPECT_FALSE(SamePicture(ahead, direct)) << f;
     }
-    EXPECT_EQ(prefetch.taken(), 2);
+    EXPECT_EQ(prefetch->taken(), 2);
     // Once only, and nothing for a file it was not asked for.
-    EXPECT_FALSE(prefetch.Take(a_));
-    EXPECT_FALSE(prefetch.Take(dir_.path() / "c.png"));
-    EXPECT_EQ(prefetch.taken(), 2);
+    EXPECT_FALSE(prefetch->Take(a_));
+    EXPECT_FALSE(prefetch->Take(dir_.path() / "c.png"));
+    EXPECT_EQ(prefetch->taken(), 2);
 }
 
-TEST_F(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {
-    engine::PicturePrefetch prefetch({a_});
-    ASSERT_TRUE(AwaitDecoded(prefetch, 1));
+TEST_P(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {
+    auto prefetch = Make({a_});
+    ASSERT_TRUE(AwaitDecoded(*prefetch, 1));
     const engine::Picture direct = engine::ReadPng(a_);
-    const engine::Picture first = engine::LoadPicture(&prefetch, a_);
-    EXPECT_EQ(prefetch.taken(), 1);
-    const engine::Picture second = engine::LoadPicture(&prefetch, a_);
-    const engine::Picture other = engine::LoadPicture(&prefetch, b_);
-    EXPECT_EQ(prefetch.taken(), 1);
+    const engine::Picture first = engine::LoadPicture(prefetch.get(), a_);
+    EXPECT_EQ(prefetch->taken(), 1);
+    const engine::Picture second = engine::LoadPicture(prefetch.get(), a_);
+    const engine::Picture other = engine::LoadPicture(prefetch.get(), b_);
+    EXPECT_EQ(prefetch->taken(), 1);
     EXPECT_TRUE(SamePicture(first, direct));
     EXPECT_TRUE(SamePicture(second, direct));
     ASSERT_TRUE(other);
     EXPECT_EQ(other.width(), 64);
 }
 
-TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
+TEST_P(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
     const fs::path damaged = dir_.path() / "damaged.png";
     std::ofstream(damaged) << "\x89PNG\r\n\x1a\n not a picture";
     const fs::path missing = dir_.path() / "missing.png";
@@ -109,65 +133,96 @@ TEST_F(Prefetch, AFileThatDoesNotDecodeFallsBackWithTheSameError) {
         ASSERT_FALSE(engine::ReadPng(f, &expected));
         ASSERT_FALSE(expected.empty());
 
-        engine::PicturePrefetch prefetch({f, a_});
+        auto prefetch = Make({f, a_});
         std::string why;
-        EXPECT_FALSE(engine::LoadPicture(&prefetch, f, &why)) << f;
+        EXPECT_FALSE(engine::LoadPicture(prefetch.get(), f, &why)) << f;
         EXPECT_EQ(why, expected) << f;
-        EXPECT_EQ(prefetch.taken(), 0);
+        EXPECT_EQ(prefetch->taken(), 0);
+        // The files after it are still decoded ahead.
+        EXPECT_TRUE(prefetch->Take(a_)) << f;
     }
 }
 
-TEST_F(Prefetch, APictureNoWorkerStartedOnIsDecodedByTheCaller) {
-    engine::PicturePrefetch prefetch({a_, b_}, 0);
-    const engine::Picture direct = engine::ReadPng(b_);
-    const engine::Picture taken = prefetch.Take(b_);
-    EXPECT_TRUE(SamePicture(taken, direct));
-    EXPECT_FALSE(prefetch.Take(b_));
-    EXPECT_EQ(prefetch.taken(), 1);
-    EXPECT_EQ(prefetch.decodedAhead(), 0);
-}
-
-TEST_F(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
-    // Asked for before the first worker has found its files, a picture is
-    // still the prefetch's; a list that fails leaves the decoding to the
-    // caller.
-    engine::PicturePrefetch prefetch([this] {
+TEST_P(Prefetch, TheFilesAWorkerFindsAreWaitedFor) {
+    // Asked for before the files are found, a picture is still the
+    // prefetch's; a list that fails leaves the decoding to the caller.
+    auto prefetch = Make([this] {
         SDL_Delay(50);
         return engine::PicturePrefetch::FileList{a_};
     });
-    const engine::Picture taken = prefetch.Take(a_);
+    const engine::Picture taken = prefetch->Take(a_);
     const engine::Picture direct = engine::ReadPng(a_);
     EXPECT_TRUE(SamePicture(taken, direct));
-    EXPECT_EQ(prefetch.taken(), 1);
+    EXPECT_EQ(prefetch->taken(), 1);
 
-    engine::PicturePrefetch failed([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
-    EXPECT_FALSE(failed.Take(a_));
-    const engine::Picture loaded = engine::LoadPicture(&failed, a_);
+    auto failed = Make([]() -> engine::PicturePrefetch::FileList { throw std::runtime_error("unreadable"); });
+    EXPECT_FALSE(failed->Take(a_));
+    const engine::Picture loaded = engine::LoadPicture(failed.get(), a_);
     EXPECT_TRUE(SamePicture(loaded, direct));
-    EXPECT_EQ(failed.taken(), 0);
+    EXPECT_EQ(failed->taken(), 0);
 }
 
-TEST_F(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
+TEST_P(Prefetch, EndsCleanlyWhileDecodingAndFreesWhatWasNotTaken) {
     // More files than workers, ended at once, after one picture, after all:
-    // the workers are joined and every picture not taken, or handed back,
-    // is freed (the sanitizer build finds a leak).
+    // the workers are joined (the child ended) and every picture not taken,
+    // or handed back, is freed (the sanitizer build finds a leak).
     std::vector<fs::path> files;
     for (int i = 0; i < 12; ++i) {
         files.push_back(dir_.path() / ("p" + std::to_string(i) + ".png"));
         WritePicture(files.back(), 256, 256, static_cast<uint8_t>(i));
     }
     for (int take : {0, 1, 12}) {
-        engine::PicturePrefetch prefetch(files, 3);
+        auto prefetch = Make(files, 3);
         for (int i = 0; i < take; ++i) {
-            engine::Picture p = prefetch.Take(files[static_cast<size_t>(i)]);
+            engine::Picture p = prefetch->Take(files[static_cast<size_t>(i)]);
             EXPECT_TRUE(p);
-            if (i % 2 == 0) prefetch.Spent(std::move(p));
+            if (i % 2 == 0) prefetch->Spent(std::move(p));
         }
-        EXPECT_EQ(prefetch.taken(), take);
+        EXPECT_EQ(prefetch->taken(), take);
     }
     // And once all of them are decoded, none taken.
-    engine::PicturePrefetch prefetch(files, 3);
-    EXPECT_TRUE(AwaitDecoded(prefetch, 12));
+    auto prefetch = Make(files, 3);
+    EXPECT_TRUE(AwaitDecoded(*prefetch, 12));
+    prefetch.reset();
+    // No child process is left behind, not even one that has not ended.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Prefetch, ::testing::Values(Mode::Threads, Mode::ChildProcess),
+                         [](const auto& info) { return info.param == Mode::Threads ? "Threads" : "ChildProcess"; });
+
+TEST(PrefetchThreads, APictureNoWorkerStartedOnIsDecodedByTheCaller) {
+    TempDir dir;
+    const fs::path a = dir.path() / "a.png";
+    const fs::path b = dir.path() / "b.png";
+    WritePicture(a, 96, 64, 1);
+    WritePicture(b, 64, 96, 2);
+    engine::PicturePrefetch prefetch({a, b}, 0);
+    const engine::Picture direct = engine::ReadPng(b);
+    const engine::Picture taken = prefetch.Take(b);
+    EXPECT_TRUE(SamePicture(taken, direct));
+    EXPECT_FALSE(prefetch.Take(b));
+    EXPECT_EQ(prefetch.taken(), 1);
+    EXPECT_EQ(prefetch.decodedAhead(), 0);
+}
+
+TEST(PrefetchChild, AChildThatDiesLeavesTheDecodingToTheCaller) {
+    TempDir dir;
+    const fs::path a = dir.path() / "a.png";
+    WritePicture(a, 96, 64, 1);
+    // The list is made in the child: it dies there, before telling anything.
+    engine::PicturePrefetch prefetch(
+        []() -> engine::PicturePrefetch::FileList {
+            ::raise(SIGKILL);
+            return {};
+        },
+        engine::PicturePrefetch::InChildProcess{});
+    EXPECT_FALSE(prefetch.Take(a));
+    const engine::Picture loaded = engine::LoadPicture(&prefetch, a);
+    EXPECT_TRUE(SamePicture(loaded, engine::ReadPng(a)));
+    EXPECT_EQ(prefetch.decodedAhead(), 0);
 }
 
 // ------------------------------------------------------------ a scene's pictures

@@ -198,7 +198,9 @@ TEST_P(SecondChangeTest, IgnoredWhileDarkeningDarkensOnFromTheAlphaShownWhileLig
         w.Frames(1);
         const FaderState s = Fader();
         EXPECT_TRUE(s.busy) << "frame " << w.engine().frame() - 1;
-        if (c.secondLoad != 0) EXPECT_GE(s.alpha, previous) << "frame " << w.engine().frame() - 1;
+        if (c.secondLoad != 0) {
+            EXPECT_GE(s.alpha, previous) << "frame " << w.engine().frame() - 1;
+        }
         previous = s.alpha;
     }
     game_test::RunUntilNext(w, lastLoad + 17);
