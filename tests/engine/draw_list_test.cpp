@@ -79,7 +79,9 @@ TEST(DrawList, DamageCoversWhatChangedAndLeavesWhatDidNot) {
         engine::CompareFrames(k.last, k.now, kScreen, d);
         for (const IntRect& r : k.covered) EXPECT_TRUE(Covers(d, r)) << r.x << "," << r.y;
         for (const IntRect& r : k.untouched) EXPECT_FALSE(Touches(d, r)) << r.x << "," << r.y;
-        if (k.covered.empty()) EXPECT_TRUE(d.empty());
+        if (k.covered.empty()) {
+            EXPECT_TRUE(d.empty());
+        }
     }
 }
 
