@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "sdk/standin/AdStandIns.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 
 namespace app {
 

@@ -21,7 +21,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/PicturePrefetch.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "runner/Journal.h"

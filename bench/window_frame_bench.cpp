@@ -32,7 +32,7 @@
 #include "app/Options.h"
 #include "app/Session.h"
 #include "bench/alloc_counter.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 
 namespace {
 

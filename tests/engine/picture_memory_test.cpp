@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"
 

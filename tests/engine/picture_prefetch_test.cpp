@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/render/PicturePrefetch.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
 #include "game/Game.h"

@@ -15,7 +15,7 @@
 
 #include "boot/BlackOutController.h"
 #include "boot/LayoutController.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/SoftwareTarget.h"

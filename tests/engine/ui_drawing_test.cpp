@@ -11,7 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"

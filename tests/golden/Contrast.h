@@ -23,7 +23,7 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/ui/Ui.h"
 #include "tests/golden/ContrastFigure.h"
 #include "tests/support/SoftwareTarget.h"

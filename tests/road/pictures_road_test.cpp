@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/Session.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "engine/ui/Ui.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"

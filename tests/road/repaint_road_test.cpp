@@ -12,7 +12,7 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
 #include "tests/support/SoftwareTarget.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/render/Renderer.h"
+#include "engine/platform/sdl/Renderer.h"
 
 namespace testing_support {
 

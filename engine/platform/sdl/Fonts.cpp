@@ -1,4 +1,4 @@
-#include "engine/render/Fonts.h"
+#include "engine/platform/sdl/Fonts.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <dlfcn.h>

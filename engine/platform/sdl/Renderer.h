@@ -39,7 +39,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Drawable.h"
-#include "engine/render/Fonts.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/render/Picture.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
