@@ -67,7 +67,7 @@ TEST(RetryPopup, TwoInTurnShareTheDictionaryWhichHoldsTheSecondsObjects) {
     EnterMapAt12(m);
     m.Tap("Stage3");
     m.Frames(1);
-    engine::GameObject* firstYes = game::Lookup(*game::RetryController::popupGO, "ButtonYes");
+    ASSERT_NE(game::Lookup(*game::RetryController::popupGO, "ButtonYes"), nullptr);
     m.Tap("ButtonNo");
     m.Frames(1);
     EXPECT_EQ(Holder(m).children().size(), 0u);
@@ -76,7 +76,9 @@ TEST(RetryPopup, TwoInTurnShareTheDictionaryWhichHoldsTheSecondsObjects) {
     m.Frames(1);
     engine::GameObject* secondYes = game::Lookup(*game::RetryController::popupGO, "ButtonYes");
     ASSERT_NE(secondYes, nullptr);
-    EXPECT_NE(secondYes, firstYes);
+    // The second popup's, the first being gone (a freed object's address may
+    // be the next one's: compared by what holds it, not by address).
+    EXPECT_EQ(game_test::CountObjects(m.e(), "Popup_Retry"), 1);
     EXPECT_EQ(secondYes->parent()->parent(), Holder(m).children()[0].get());
     EXPECT_EQ(m.TextOf("StageNumber"), "12/50");
     EXPECT_EQ(game::Lookup(*game::RetryController::popupGO, "StageNumber")->GetComponent<engine::Text>()->text, "謎7");
