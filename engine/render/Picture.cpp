@@ -9,16 +9,12 @@
 #include <limits>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
+
+#include "engine/render/PngRead.h"
 
 namespace engine {
 
@@ -53,7 +49,7 @@ void Picture::Free::operator()(uint8_t* p) const {
     if (mapped > 0) {
         ::munmap(p, mapped);
     } else {
-        stbi_image_free(p);
+        std::free(p);
     }
 }
 
@@ -73,8 +69,8 @@ Picture::Picture(int w, int h) {
     const uint64_t wide = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
     if (wide > static_cast<uint64_t>(std::numeric_limits<int>::max())) return;
     const auto bytes = static_cast<size_t>(wide);
-    // Allocated as the decoder allocates, so that one deleter frees both.
-    auto* p = static_cast<uint8_t*>(STBI_MALLOC(bytes));
+    // Allocated as the reader allocates, so that one deleter frees both.
+    auto* p = static_cast<uint8_t*>(std::malloc(bytes));
     if (p == nullptr) return;
     std::memset(p, 0, bytes);
     w_ = w;
@@ -84,22 +80,13 @@ Picture::Picture(int w, int h) {
 
 Picture DecodePng(const uint8_t* data, size_t size, std::string* why) {
     Picture out;
-    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        Say(why, "too large for a picture");
-        return out;
-    }
+    uint8_t* pixels = nullptr;
     int w = 0;
     int h = 0;
-    int channels = 0;
-    uint8_t* p = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-    if (p == nullptr) {
-        // The decoder's reason is kept per thread.
-        Say(why, std::string("not a PNG picture it can read (") + stbi_failure_reason() + ")");
-        return out;
-    }
+    if (!ReadPngPixels(data, size, pixels, w, h, why)) return out;
     out.w_ = w;
     out.h_ = h;
-    out.pixels_.reset(p);
+    out.pixels_.reset(pixels);
     return out;
 }
 
