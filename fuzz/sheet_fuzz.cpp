@@ -16,7 +16,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JsonMutator.h"
 
-FUZZ_JSON_MUTATOR("image", "width", "height", "sprites", "pages", "page", "name", "x", "y", "w", "h", "Fuzz.png",
+FUZZ_JSON_MUTATOR("image", "width", "height", "sprites", "pages", "page", "name", "x", "y", "w", "h", "opaque", "Fuzz.png",
                   "Fuzz.1.png", "White")
 
 namespace {

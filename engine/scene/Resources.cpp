@@ -90,6 +90,12 @@ std::unique_ptr<SpriteSheet> SheetOf(const std::string& path, const nlohmann::js
         sp->y = whole(s, "y", key, 0);
         sp->w = whole(s, "w", key, 1);
         sp->h = whole(s, "h", key, 1);
+        if (s.contains("opaque")) {
+            if (!s["opaque"].is_boolean()) {
+                throw SceneError(fileName, key, "opaque", "must be true or false, found " + Preview(s["opaque"]));
+            }
+            sp->opaque = s["opaque"].get<bool>();
+        }
         const SheetPage& on = sheet->pages[static_cast<size_t>(sp->page)];
         if (int64_t{sp->x} + sp->w > on.width || int64_t{sp->y} + sp->h > on.height) {
             throw SceneError(fileName, key, "x/y/w/h",

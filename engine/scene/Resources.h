@@ -35,6 +35,9 @@ struct Sprite {
     int y = 0;
     int w = 0;
     int h = 0;
+    // Every pixel of it is fully opaque (the index's "opaque": true): drawn
+    // at full strength it covers what lies under it, blended or not.
+    bool opaque = false;
 };
 
 // One image of a sheet. Only its file is known here: the renderer decodes

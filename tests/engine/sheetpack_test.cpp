@@ -189,6 +189,7 @@ TEST(BuiltSheets, EverySheetFolderHasItsSheet) {
 }
 
 TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
+    int opaqueSprites = 0;
     for (const auto& [name, svgs] : SheetSources()) {
         SCOPED_TRACE(name);
         const fs::path index = kAssets / "Images" / (name + ".sheet.json");
@@ -215,6 +216,13 @@ TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
                 const Pixels picture = ReadPng(kRendered / name / (s.name + ".png"));
                 ASSERT_EQ(picture.w, s.w);
                 ASSERT_EQ(picture.h, s.h);
+                // Said to be opaque exactly when every pixel of it is.
+                bool opaque = true;
+                for (int y = s.y; y < s.y + s.h && opaque; ++y) {
+                    for (int x = s.x; x < s.x + s.w && opaque; ++x) opaque = image.At(x, y)[3] == 255;
+                }
+                EXPECT_EQ(s.opaque, opaque);
+                opaqueSprites += opaque ? 1 : 0;
                 for (int y = s.y - kExtrude; y < s.y + s.h + kExtrude; ++y) {
                     for (int x = s.x - kExtrude; x < s.x + s.w + kExtrude; ++x) {
                         int& o = owner[static_cast<size_t>(y) * static_cast<size_t>(image.w) + static_cast<size_t>(x)];
@@ -264,6 +272,8 @@ TEST(BuiltSheets, SpritesAreExtrudedAndApart) {
             }
         }
     }
+    // The backgrounds and pages of the story are opaque.
+    EXPECT_GT(opaqueSprites, 0);
 }
 
 class Packer : public ::testing::Test {

@@ -140,6 +140,9 @@ TEST(SpriteSheet, BadPagesAreRefused) {
         // Inside the second page (16 high), outside the first.
         {"{" + two + R"(, "sprites": [{"name": "A", "x": 0, "y": 10, "w": 2, "h": 2}]})",
          "object \"A\": field \"x/y/w/h\": lies outside its page image (0)"},
+        // Whether it is opaque, said as a truth value.
+        {"{" + two + R"(, "sprites": [{"name": "A", "x": 0, "y": 0, "w": 2, "h": 2, "opaque": 1}]})",
+         "object \"A\": field \"opaque\": must be true or false, found 1"},
         // The single-image form has one page.
         {R"({"image": "a.png", "width": 4, "height": 4, "sprites": [{"name": "A", "page": 1, "x": 0, "y": 0, "w": 2, "h": 2}]})",
          "object \"A\": field \"page\": must be a page of the sheet, from 0 to 0, found 1"},
@@ -160,6 +163,11 @@ TEST(SpriteSheet, TextIsCheckedAsItsFileWouldBe) {
         "/assets/Images");
     EXPECT_EQ(sheet->pages.at(0).image, fs::path("/assets/Images/Sheet.png"));
     EXPECT_EQ(sheet->sprites.at(0)->x, 4);
+    EXPECT_FALSE(sheet->sprites.at(0)->opaque);
+    const auto opaque = engine::Resources::ParseSheetText(
+        "Images/Sheet", R"({"image": "Sheet.png", "width": 8, "height": 8, "sprites": [{"name": "A", "x": 4, "y": 4, "w": 4, "h": 4, "opaque": true}]})",
+        "/assets/Images");
+    EXPECT_TRUE(opaque->sprites.at(0)->opaque);
     try {
         engine::Resources::ParseSheetText(
             "Images/Sheet", R"({"image": "a.png", "width": 8, "height": 8, "sprites": [{"name": "A", "x": 5, "y": 4, "w": 4, "h": 4}]})",

@@ -275,7 +275,9 @@ Sheet Pack(std::vector<Picture> pictures, const Options& options) {
         const int x = pad + layout.cells[i][0] + ext;
         const int y = pad + layout.cells[i][1] + ext;
         Blit(p, x, y, ext, sheet);
-        sheet.sprites.push_back({p.name, x, y, p.w, p.h});
+        bool opaque = true;
+        for (size_t k = 3; k < p.rgba.size() && opaque; k += 4) opaque = p.rgba[k] == 255;
+        sheet.sprites.push_back({p.name, x, y, p.w, p.h, opaque});
     }
     return sheet;
 }
@@ -463,7 +465,7 @@ std::string IndexJson(const std::vector<Sheet>& pages, const std::vector<std::st
         out += i == 0 ? "\n" : ",\n";
         out += "    {\"name\": " + str(s.name) + (paged ? ", \"page\": " + std::to_string(sprites[i].page) : "") +
                ", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) + ", \"w\": " + std::to_string(s.w) +
-               ", \"h\": " + std::to_string(s.h) + "}";
+               ", \"h\": " + std::to_string(s.h) + (s.opaque ? ", \"opaque\": true" : "") + "}";
     }
     out += sprites.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;

@@ -45,6 +45,8 @@ struct Placement {
     int y = 0;
     int w = 0;
     int h = 0;
+    // Every pixel of it is fully opaque: it may be drawn without blending.
+    bool opaque = false;
 };
 
 // One page: an image and the sprites on it.
