@@ -115,12 +115,13 @@ TEST(TextLayoutAlongTheRoad, StbTextLaysOutEveryTextAsTheDesktopFonts) {
             ++wrapped;
         }
         // The layout is the same to the pixel: the picture's size, and each
-        // line's ink box within the pixel that hinting moves an edge by
-        // (FreeType hints the desktop's glyphs, stb_truetype does not). Hinting
-        // also darkens thin stems at small sizes: along the road stb's ink is
-        // 2% less on average, 6.3% at worst (11 px); 8% and 2 pixels more
-        // leaves room, and a glyph missing or misplaced is far beyond it.
-        const std::string why = testing_support::LayoutDifference(ours, theirs, lineskip, 0, 1, 0.08, 2.0);
+        // line's ink box within what hinting moves an edge by (FreeType hints
+        // the desktop's glyphs, stb_truetype does not): a pixel sideways, two
+        // up or down (the riddles' hints at 38 px bold). Hinting also darkens
+        // thin stems at small sizes: along the road stb's ink is 2% less on
+        // average, 6.3% at worst (11 px); 8% and 2 pixels more leaves room,
+        // and a glyph missing or misplaced is far beyond it.
+        const std::string why = testing_support::LayoutDifference(ours, theirs, lineskip, 0, 1, 2, 0.08, 2.0);
         if (!why.empty()) faults.push_back(Describe(s) + ": " + why);
     }
     // Some texts are broken by their box, not only at their line ends.

@@ -85,11 +85,12 @@ inline double InkAmount(const Coverage& c) {
 // How `a` and `b` (the same text at the same size) differ, beyond what two
 // rasterisers of one outline may: empty when they agree. The pictures are
 // the same size, give or take `sizeSlack` pixels; each line (a band of
-// `lineskip` rows) has its ink within `edgeSlack` pixels of the same place
-// on each side; the ink's amount differs by at most `inkShare` of the
+// `lineskip` rows) has its ink within `xSlack` pixels of the same columns
+// and `ySlack` of the same rows (hinting moves horizontal edges more than
+// vertical ones); the ink's amount differs by at most `inkShare` of the
 // larger one plus `inkFloor` pixels (a glyph's edge pixels weigh more in a
 // small text).
-inline std::string LayoutDifference(const Coverage& a, const Coverage& b, int lineskip, int sizeSlack, int edgeSlack,
+inline std::string LayoutDifference(const Coverage& a, const Coverage& b, int lineskip, int sizeSlack, int xSlack, int ySlack,
                                     double inkShare, double inkFloor) {
     std::ostringstream out;
     if (std::abs(a.w - b.w) > sizeSlack || std::abs(a.h - b.h) > sizeSlack) {
@@ -107,8 +108,8 @@ inline std::string LayoutDifference(const Coverage& a, const Coverage& b, int li
             return out.str();
         }
         if (p.empty()) continue;
-        if (std::abs(p.x0 - q.x0) > edgeSlack || std::abs(p.x1 - q.x1) > edgeSlack || std::abs(p.y0 - q.y0) > edgeSlack ||
-            std::abs(p.y1 - q.y1) > edgeSlack) {
+        if (std::abs(p.x0 - q.x0) > xSlack || std::abs(p.x1 - q.x1) > xSlack || std::abs(p.y0 - q.y0) > ySlack ||
+            std::abs(p.y1 - q.y1) > ySlack) {
             out << "line " << i + 1 << " ink [" << p.x0 << "," << p.x1 << ")x[" << p.y0 << "," << p.y1 << ") against ["
                 << q.x0 << "," << q.x1 << ")x[" << q.y0 << "," << q.y1 << ")";
             return out.str();
