@@ -389,7 +389,12 @@ Picture StbText::Render(std::string_view utf8, int pixelSize, bool bold, TextAli
     if (!out) return {};
     uint8_t* px = out.pixels();
     // White everywhere, the ink in the alpha: a filtered edge stays white.
-    for (size_t i = 0; i < out.bytes(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+    static constexpr uint8_t kClear[4] = {255, 255, 255, 0};
+    uint32_t clear = 0;
+    std::memcpy(&clear, kClear, 4);
+    const size_t rowBytes = static_cast<size_t>(out.pitch());
+    for (size_t i = 0; i < rowBytes; i += 4) std::memcpy(px + i, &clear, 4);
+    for (size_t row = rowBytes; row < out.bytes(); row += rowBytes) std::memcpy(px + row, px, rowBytes);
     for (int li = 0; li < static_cast<int>(lines.size()); ++li) {
         const Line& line = lines[static_cast<size_t>(li)];
         const Extent e = Measure(f, text, line.begin, line.end);
