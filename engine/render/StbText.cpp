@@ -143,10 +143,13 @@ struct StbText::Face {
     };
     Sized sized;
 
-    struct Glyph {
+    struct Metrics {
         int64_t advance = 0;  // 26.6, whole pixels
         // The ink's box about the pen (y grows downwards): x0, y0 top-left.
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    struct Glyph {
+        Metrics metrics;
         bool drawn = false;
         std::vector<uint8_t> coverage;
     };
@@ -214,9 +217,10 @@ struct StbText::Face {
             int advance = 0;
             int bearing = 0;
             stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-            g.advance = Round26(MulFix(advance, sized.scale));
-            stbtt_GetGlyphBitmapBox(&info, index, sized.pixelScale, sized.pixelScale, &g.x0, &g.y0, &g.x1, &g.y1);
-            if (g.x1 < g.x0 || g.y1 < g.y0) g.x0 = g.y0 = g.x1 = g.y1 = 0;
+            Metrics& m = g.metrics;
+            m.advance = Round26(MulFix(advance, sized.scale));
+            stbtt_GetGlyphBitmapBox(&info, index, sized.pixelScale, sized.pixelScale, &m.x0, &m.y0, &m.x1, &m.y1);
+            if (m.x1 < m.x0 || m.y1 < m.y0) m.x0 = m.y0 = m.x1 = m.y1 = 0;
         }
         return g;
     }
@@ -225,8 +229,8 @@ struct StbText::Face {
         Glyph& g = Measured(index);
         if (!g.drawn) {
             g.drawn = true;
-            const int w = g.x1 - g.x0;
-            const int h = g.y1 - g.y0;
+            const int w = g.metrics.x1 - g.metrics.x0;
+            const int h = g.metrics.y1 - g.metrics.y0;
             if (w > 0 && h > 0) {
                 g.coverage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
                 stbtt_MakeGlyphBitmap(&info, g.coverage.data(), w, h, w, sized.pixelScale, sized.pixelScale, index);
@@ -268,7 +272,8 @@ Extent LayOut(Face& face, const std::u32string& text, size_t begin, size_t end, 
         const int index = next;
         next = i + 1 < end ? face.GlyphIndex(text[i + 1]) : 0;
         const bool bom = IsBom(text[i]);
-        const auto& g = face.Measured(index);
+        // Copied: drawing the glyph may empty the face's store of glyphs.
+        const auto g = face.Measured(index).metrics;
         const int left = Floor26(x) + g.x0;
         const int top = face.sized.ascent + g.y0;
         if (!bom) {
@@ -405,11 +410,12 @@ Picture StbText::Render(std::string_view utf8, int pixelSize, bool bold, TextAli
         const int penY = e.ystart + li * lineskip + f.sized.ascent;
         LayOut(f, text, line.begin, line.end, 0, [&](int index, int64_t x) {
             const Face::Glyph& g = f.Drawn(index);
-            const int gw = g.x1 - g.x0;
-            const int gh = g.y1 - g.y0;
+            const Face::Metrics& m = g.metrics;
+            const int gw = m.x1 - m.x0;
+            const int gh = m.y1 - m.y0;
             if (gw <= 0 || gh <= 0) return;
-            const int left = penX + Floor26(x) + g.x0;
-            const int top = penY + g.y0;
+            const int left = penX + Floor26(x) + m.x0;
+            const int top = penY + m.y0;
             const int cx0 = std::max(0, -left), cy0 = std::max(0, -top);
             const int cx1 = std::min(gw, width - left), cy1 = std::min(gh, height - top);
             for (int y = cy0; y < cy1; ++y) {

@@ -203,3 +203,31 @@ TEST_F(StbTextFaces, ACharacterTheFaceLacksAndBrokenUtf8DrawTheNotdefBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StbTextFaces, ATextOfMoreGlyphsThanTheFaceKeepsDrawsThemAll) {
+    StbText t = System();
+    // Over 8,192 different kanji (the glyphs a face keeps before it starts
+    // afresh), in one text: the store empties while the text is laid out.
+    std::u32string many;
+    for (char32_t c = 0x4E00; many.size() < 9000 && c < 0x9FA0; ++c) {
+        if (t.HasGlyph(c, false)) many.push_back(c);
+    }
+    ASSERT_EQ(many.size(), 9000u);
+    const std::string text = engine::Utf8Encode(many);
+    const engine::Picture p = t.Render(text, 8, false, TextAlign::Left, 4000);
+    ASSERT_TRUE(p);
+    // 8 px a kanji: 500 to a line, 18 lines, each as wide as the box.
+    EXPECT_EQ(t.Lines(text, 8, false, 4000).size(), 18u);
+    EXPECT_EQ(p.width(), 4000);
+    EXPECT_EQ(p.height(), 17 * t.LineHeight(8, false) + t.LineHeight(8, false));
+    const int lineskip = t.LineHeight(8, false);
+    for (int line = 0; line < 18; ++line) {
+        const auto ink = InkColumns(p, line * lineskip, (line + 1) * lineskip);
+        EXPECT_LE(ink.first, 1) << "line " << line + 1;
+        EXPECT_GE(ink.second, 3990) << "line " << line + 1;
+    }
+}
+
+}  // namespace
