@@ -19,9 +19,9 @@
 #include <string>
 #include <thread>
 
-namespace engine {
+#include "engine/render/TextRaster.h"
 
-enum class TextAlign { Left, Centre, Right };
+namespace engine {
 
 class Fonts {
 public:
