@@ -37,7 +37,7 @@ const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const profile = mkdtempSync(join(tmpdir(), 'page-check-'));
 const browser = spawn('chromium', ['--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
   '--enable-unsafe-swiftshader', `--window-size=${windowSize}`, '--remote-debugging-port=0',
-  `--user-data-dir=${profile}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  `--user-data-dir=${profile}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 const wsUrl = await new Promise((ok, fail) => {
   let text = '';
   browser.stderr.on('data', (d) => {
@@ -101,6 +101,21 @@ while (titleMs === null && Date.now() - start < timeoutMs) await new Promise((ok
 // A few frames more, then the picture.
 await new Promise((ok) => setTimeout(ok, 500));
 const shot = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+// What the page's database holds of the data folder (IDBFS keeps a file as
+// its path in the store FILE_DATA of the database named after the folder).
+const stored = await send('Runtime.evaluate', { awaitPromise: true, returnByValue: true, expression: `
+  new Promise((ok) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => ok('no database');
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { ok('no store'); return; }
+      const all = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      all.onsuccess = () => ok(all.result.join(' '));
+      all.onerror = () => ok('unreadable');
+    };
+  })` }, sessionId);
+lines.push('stored: ' + (stored.result?.result?.value ?? 'nothing'));
 if (shot.result) writeFileSync(shotFile, Buffer.from(shot.result.data, 'base64'));
 
 for (const l of lines) console.log(l);
@@ -108,8 +123,10 @@ console.log(titleMs === null ? 'the title was not reached' : `first title frame 
 console.log(`console errors: ${errors}; screenshot: ${shotFile}`);
 ws.close();
 const ended = new Promise((ok) => browser.on('exit', ok));
-browser.kill();
+// Chromium and the processes it started.
+process.kill(-browser.pid, 'SIGTERM');
 await ended;
+await new Promise((ok) => setTimeout(ok, 300));
 server.close();
 rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 process.exit(titleMs !== null && errors === 0 ? 0 : 1);
