@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
 #include "app/Desktop.h"
+#include "app/Letterbox.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "game/Game.h"
@@ -32,45 +32,12 @@ namespace app {
 
 namespace {
 
-// The layout is made for portrait phones: the game's screen keeps an aspect
-// between these, and the window letterboxes the rest.
-constexpr float kWidestAspect = 3.0f / 4.0f;
-constexpr float kNarrowestAspect = 9.0f / 21.0f;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // The smallest window: a phone screen of 360 density-independent units by
 // 640, the size the advertisement spaces are made for (their labels spill
 // out of them below it).
 constexpr int kMinimumW = 360;
 constexpr int kMinimumH = 640;
-
-SDL_Rect Viewport(int w, int h) {
-    SDL_Rect v{0, 0, w, h};
-    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
-    if (aspect > kWidestAspect) {
-        v.w = static_cast<int>(static_cast<float>(h) * kWidestAspect);
-        v.x = (w - v.w) / 2;
-    } else if (aspect < kNarrowestAspect) {
-        v.h = static_cast<int>(static_cast<float>(w) / kNarrowestAspect);
-        v.y = (h - v.h) / 2;
-    }
-    return v;
-}
-
-// Percent-encodes every byte but the unreserved ones, for a query value.
-std::string PercentEncode(const std::string& s) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 // Thrown out of a scripted run's frame when the player closed the window.
 struct WindowClosed {};
@@ -87,6 +54,8 @@ public:
     void Show(engine::Engine& engine, bool sceneLoaded) override;
     void Pace() override;
     bool done() const override { return quit_; }
+    double Now() const override;
+    engine::ScreenShape screen() const override;
 
 private:
     bool Open();
@@ -144,7 +113,8 @@ private:
     bool paceDue_ = false;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
-    std::chrono::steady_clock::time_point nextFrame_{};
+    // When the next frame is due on the clock (Now); 0 before the first.
+    double nextFrame_ = 0.0;
 };
 
 Window::~Window() {
@@ -210,7 +180,8 @@ bool Window::Open() {
     // The window system is open: threads may start.
     const std::vector<size_t> pictures = prefetch_->readyBytes();
     ready_.Prepare(pictures);
-    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose);
+    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose,
+                                                      build_settings::kDesktopShareAddress);
     if (!options_.journal.empty()) {
         journal_ = std::make_unique<runner::Journal>(options_.journal);
         if (!journal_->ok()) {
@@ -222,12 +193,6 @@ bool Window::Open() {
     fonts_ = std::make_unique<engine::Fonts>();
     renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
     renderer_->UsePrefetch(prefetch_.get());
-    // A share goes to the desktop's browser, on the page that posts it.
-    engine::Engine* eng = &session_->engine();
-    session_->ads().share().SetHandOff([eng](const std::string& text, const std::string& url) {
-        eng->platform().OpenURL(std::string(build_settings::kDesktopShareAddress) + "?text=" +
-                                PercentEncode(text) + "&url=" + PercentEncode(url));
-    });
     Relayout();
     return true;
 }
@@ -245,11 +210,18 @@ void Window::Relayout() {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
-    viewport_ = Viewport(w, h);
-    engine::DeviceInfo& d = session_->engine().mutableDevice();
-    d.screenWidth = viewport_.w;
-    d.screenHeight = viewport_.h;
-    d.safeArea = {0.0f, 0.0f, static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)};
+    const engine::IntRect v = Letterbox(w, h);
+    viewport_ = SDL_Rect{v.x, v.y, v.w, v.h};
+}
+
+engine::ScreenShape Window::screen() const {
+    // A desktop window has nothing over the game: all of it is safe.
+    return {viewport_.w, viewport_.h,
+            engine::Rect{0.0f, 0.0f, static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}};
+}
+
+double Window::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 engine::Vec2 Window::ToScreen(int x, int y) const {
@@ -468,12 +440,10 @@ void Window::Pace() {
     paceDue_ = false;
     // Game time is 1/60 s a frame: hold that pace whatever the display's
     // refresh (a blocking present only shortens the wait), asleep.
-    using Clock = std::chrono::steady_clock;
-    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
-    const Clock::time_point now = Clock::now();
-    if (nextFrame_ == Clock::time_point{} || now > nextFrame_ + step * 4) nextFrame_ = now;
-    nextFrame_ += step;
-    if (now < nextFrame_) std::this_thread::sleep_until(nextFrame_);
+    const double now = Now();
+    if (nextFrame_ == 0.0 || now > nextFrame_ + kFrameSeconds * 4) nextFrame_ = now;
+    nextFrame_ += kFrameSeconds;
+    if (now < nextFrame_) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame_ - now));
 }
 
 void Window::FirstFrameShown() {
@@ -528,8 +498,9 @@ int Window::Run() {
         // A scripted run keeps the runner's rule, every frame's writes on
         // disk at its end.
         if (options_.script.empty()) session_->engine().PutOffPersist();
-        session_->Boot();
+        // The window's screen is the engine's before the first scene loads.
         engine::FrameLoop loop(session_->engine(), *this);
+        session_->Boot();
         lastScene_ = session_->engine().sceneName();
         sceneFrame_ = 0;
         if (!options_.script.empty()) {

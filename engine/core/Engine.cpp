@@ -39,7 +39,8 @@ Engine::Engine(EngineConfig config, Platform& platform)
         [this](std::string_view text) {
             Trace("log", {{"text", text}});
             platform_.DataLost(text);
-        });
+        },
+        platform_.durability());
     resources_ = std::make_unique<Resources>(*this, config_.assets);
     input_ = std::make_unique<EventSystem>(*this);
     audio_ = std::make_unique<AudioSystem>(*this, platform_.audio());

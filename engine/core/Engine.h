@@ -148,6 +148,10 @@ public:
     void Pause();
     void Resume();
     bool paused() const { return paused_; }
+    // Asks for the end of the run: the frame loop runs no frame after this
+    // one, and the face ends as when the player quits.
+    void Quit() { quitAsked_ = true; }
+    bool quitAsked() const { return quitAsked_; }
     // Frames run from now keep what they write to the preference store in
     // memory: no durable write (a flushed file, renames) slows them. The
     // persist step of the first frame after ResumePersist writes it all, and
@@ -228,6 +232,7 @@ private:
     uint64_t sceneLoads_ = 0;
     float timeScale_ = 1.0f;
     bool paused_ = false;
+    bool quitAsked_ = false;
     bool persistPutOff_ = false;
     bool inFrame_ = false;
 

@@ -1,12 +1,14 @@
 #pragma once
 // The headless backend: no window, no audio device, no network. Sound keeps
-// its time silently; addresses to open are only traced by the engine. Its
-// frames are the script's: what the player does the runner queues straight
-// into the engine, nothing is drawn and nothing waits.
+// its time silently; addresses to open and messages to share are only traced
+// by the engine and the stand-ins. Its frames are the script's: what the
+// player does the runner queues straight into the engine, nothing is drawn
+// and nothing waits, and its clock is the scripted time.
 
 #include <cstdio>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Platform.h"
 
@@ -33,9 +35,16 @@ private:
 
 class HeadlessBackend final : public Backend {
 public:
-    bool Gather(Engine&) override { return true; }
+    bool Gather(Engine& engine) override {
+        now_ = engine.realtime();
+        return true;
+    }
+    double Now() const override { return now_; }
     void Show(Engine&, bool) override {}
     void Pace() override {}
+
+private:
+    double now_ = 0.0;
 };
 
 }  // namespace engine

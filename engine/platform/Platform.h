@@ -1,6 +1,10 @@
 #pragma once
-// The seam between the engine and what it runs on. One implementation per
-// backend: the headless one (tests, automation) and the SDL2 window.
+// The seam between the engine and the system it runs on: what the engine
+// asks of it whatever the face (log, errors, addresses, sharing, sound, the
+// durability of saved data). One implementation per backend: the headless
+// one (tests, automation), the SDL2 window's and the browser's. What the
+// frame loop asks of a face each frame is its Backend
+// (engine/platform/Backend.h).
 
 #include <string>
 #include <string_view>
@@ -8,6 +12,7 @@
 namespace engine {
 
 class AudioBackend;
+class Durability;
 
 class Platform {
 public:
@@ -26,7 +31,17 @@ public:
     virtual void DataLost(std::string_view text) { Error(text); }
     // Hands an address to the system's opener.
     virtual void OpenURL(const std::string& url) = 0;
+    // Hands a message and its link to the system's sharing; nothing comes
+    // back. Where there is none (headless), nothing happens.
+    virtual void Share(const std::string& text, const std::string& url) {
+        (void)text;
+        (void)url;
+    }
     virtual AudioBackend& audio() = 0;
+    // What makes the preference store's writes in the data folder last
+    // beyond its own file calls (engine/prefs/Durability.h); null where
+    // those calls do it (a flushed file and renames on a desktop's disk).
+    virtual Durability* durability() { return nullptr; }
 };
 
 }  // namespace engine

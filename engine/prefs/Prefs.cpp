@@ -172,11 +172,12 @@ int MakeDirs(FileOps& ops, const fs::path& dir) {
 }
 }  // namespace
 
-Prefs::Prefs(fs::path dir, LogFn log, WriteFn onWrite, LogFn onDamage)
+Prefs::Prefs(fs::path dir, LogFn log, WriteFn onWrite, LogFn onDamage, Durability* durability)
     : dir_(std::move(dir)),
       log_(std::move(log)),
       onWrite_(std::move(onWrite)),
-      onDamage_(onDamage ? std::move(onDamage) : log_) {
+      onDamage_(onDamage ? std::move(onDamage) : log_),
+      durability_(durability) {
     if (!dir_.empty()) Load();
 }
 
@@ -349,7 +350,11 @@ void Prefs::Load() {
         std::string where;
         // A damaged file left in place would be written over: then nothing is
         // written this time.
-        if (!SetAside(file, where)) readOnly_ = true;
+        if (!SetAside(file, where)) {
+            readOnly_ = true;
+        } else {
+            persistDue_ = true;
+        }
         said.push_back(Name(file) + " is damaged (" + why + "); " + where);
     };
 
@@ -425,8 +430,34 @@ std::string Prefs::WriteAtomically(const std::string& content) {
     return {};
 }
 
+void Prefs::Persist() {
+    persistDue_ = false;
+    if (durability_ == nullptr) return;
+    ++*pending_;
+    durability_->Persist([this, alive = std::weak_ptr<int>(pending_)](bool ok) {
+        if (alive.expired()) return;
+        --*pending_;
+        if (ok) {
+            copyFailedLogged_ = false;
+            return;
+        }
+        // Not known to last: written and copied again at the next flush.
+        dirty_ = true;
+        if (!copyFailedLogged_ && log_) {
+            log_("Preference store: what was written to " + (dir_ / kFileName).string() +
+                 " could not be made to last; trying again");
+            copyFailedLogged_ = true;
+        }
+    });
+}
+
 void Prefs::Flush() {
-    if (!dirty_ || dir_.empty() || readOnly_) return;
+    if (dir_.empty() || readOnly_) return;
+    if (!dirty_) {
+        // A damaged file set aside at the start is copied as set aside.
+        if (persistDue_) Persist();
+        return;
+    }
     nlohmann::json j;
     j["format"] = kFormat;
     j["version"] = kVersion;
@@ -439,6 +470,7 @@ void Prefs::Flush() {
     if (failed.empty()) {
         dirty_ = false;
         writeFailedLogged_ = false;
+        Persist();
         return;
     }
     // Keep the values in memory and try again next frame; say it once.

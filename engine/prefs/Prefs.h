@@ -20,16 +20,23 @@
 // exists but cannot be read (an I/O error), or a damaged one that cannot be
 // set aside, is left as it is: the store plays on with the backup or empty,
 // and writes nothing until the next start, so that the file is found again.
+//
+// Where the files are copied to lasting storage after they are written (a
+// Durability other than the store's own file calls, engine/prefs/Durability.h),
+// a flush is complete when that copy says so; a copy that fails has the
+// values written and copied again at the next flush.
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs/Durability.h"
 #include "engine/prefs/FileOps.h"
 
 namespace engine {
@@ -42,8 +49,11 @@ public:
     // An empty `dir` keeps the store in memory only. `log` hears of files
     // that cannot be read or written, `onDamage` of a damaged file set aside
     // (without it, `log` does). The file operations are FileOps::Current()
-    // at each call.
-    Prefs(std::filesystem::path dir, LogFn log, WriteFn onWrite, LogFn onDamage = nullptr);
+    // at each call. `durability` (not null) makes each write last after the
+    // store's file calls; it must outlive the store's last Flush, and may
+    // answer after the store is gone.
+    Prefs(std::filesystem::path dir, LogFn log, WriteFn onWrite, LogFn onDamage = nullptr,
+          Durability* durability = nullptr);
 
     int GetInt(const std::string& key, int defaultValue = 0) const;
     void SetInt(const std::string& key, int value);
@@ -54,6 +64,10 @@ public:
     // Writes the file if anything changed since the last flush.
     void Flush();
     bool dirty() const { return dirty_; }
+    // Flushes whose copy to lasting storage has not said it is done.
+    int copiesPending() const { return *pending_; }
+    // Everything written so far lasts: nothing waits for a flush or a copy.
+    bool durable() const { return !dirty_ && !persistDue_ && *pending_ == 0; }
     // Every stored key and value, as a JSON object.
     nlohmann::json Values() const;
 
@@ -76,6 +90,8 @@ private:
     // Empty when the new content is in place, else what failed.
     std::string WriteAtomically(const std::string& content);
     static FileOps& ops() { return FileOps::Current(); }
+    // Asks the durability to make the folder as it is now last.
+    void Persist();
 
     std::filesystem::path dir_;
     LogFn log_;
@@ -86,6 +102,13 @@ private:
     // Set when a file that is there could not be read or set aside.
     bool readOnly_ = false;
     bool writeFailedLogged_ = false;
+    Durability* durability_ = nullptr;
+    // Copies asked for and not yet done; shared with their answers, which
+    // see through it whether the store is still there.
+    std::shared_ptr<int> pending_ = std::make_shared<int>(0);
+    // A file set aside at the start: the folder changed without a write.
+    bool persistDue_ = false;
+    bool copyFailedLogged_ = false;
 };
 
 }  // namespace engine

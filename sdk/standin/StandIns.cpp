@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/Platform.h"
+
 namespace sdk {
 
 namespace {
@@ -35,7 +37,7 @@ void StandInPush::OpenNotification(const std::string& payload) {
 
 void StandInShare::Share(const std::string& text, const std::string& url, const std::string& imagePath) {
     engine_.Trace("share", {{"text", text}, {"url", url}, {"image", imagePath}});
-    if (handOff_) handOff_(text, url);
+    engine_.platform().Share(text, url);
 }
 
 void StandInAnalytics::Event(const std::string& name, const nlohmann::json& params) {

@@ -28,15 +28,12 @@ private:
 
 class StandInShare final : public SharePlugin {
 public:
-    using HandOff = std::function<void(const std::string& text, const std::string& url)>;
     explicit StandInShare(engine::Engine& engine) : engine_(engine) {}
+    // Traced, then handed to the system's sharing (Platform::Share).
     void Share(const std::string& text, const std::string& url, const std::string& imagePath) override;
-    // Where a desktop sends the message after it is traced (the browser).
-    void SetHandOff(HandOff handOff) { handOff_ = std::move(handOff); }
 
 private:
     engine::Engine& engine_;
-    HandOff handOff_;
 };
 
 class StandInAnalytics final : public AnalyticsService {

@@ -393,6 +393,10 @@ public:
     }
     void Pace() override { calls.push_back("pace"); }
     bool done() const override { return finished; }
+    double Now() const override { return clock; }
+    engine::ScreenShape screen() const override { return shape; }
+    double clock = 0.0;
+    engine::ScreenShape shape{};
 };
 
 TEST_F(EngineFixture, TheLoopGathersRunsShowsAndPacesEachFrame) {
@@ -421,6 +425,49 @@ TEST_F(EngineFixture, TheLoopGathersRunsShowsAndPacesEachFrame) {
     loop.Run();
     EXPECT_EQ(face.calls, (std::vector<std::string>{"gather@2"}));
     EXPECT_EQ(engine_->frame(), 2u);
+}
+
+TEST_F(EngineFixture, TheLoopTakesTheFacesScreenAndClock) {
+    const engine::DeviceInfo made = engine_->device();
+    ScriptedFace face;
+    // A face without a target of its own leaves the engine's screen alone.
+    {
+        engine::FrameLoop loop(*engine_, face);
+        ASSERT_TRUE(loop.Step());
+        EXPECT_EQ(engine_->device().screenWidth, made.screenWidth);
+        EXPECT_EQ(engine_->device().safeArea, made.safeArea);
+    }
+    // One with a target: its screen from the start, before any frame runs.
+    face.shape = {540, 960, engine::Rect{0.0f, 40.0f, 540.0f, 880.0f}};
+    face.clock = 12.5;
+    engine::FrameLoop loop(*engine_, face);
+    EXPECT_EQ(engine_->device().screenWidth, 540);
+    EXPECT_EQ(engine_->device().screenHeight, 960);
+    EXPECT_EQ(engine_->device().safeArea, (engine::Rect{0.0f, 40.0f, 540.0f, 880.0f}));
+    ASSERT_TRUE(loop.Step());
+    EXPECT_EQ(loop.frameTime(), 12.5);
+    // A resize between frames reaches the engine before the next frame;
+    // what the game set itself stays while the face's screen is unchanged.
+    face.shape = {720, 1280, engine::Rect{0.0f, 0.0f, 720.0f, 1280.0f}};
+    face.clock = 12.75;
+    ASSERT_TRUE(loop.Step());
+    EXPECT_EQ(engine_->device().screenWidth, 720);
+    EXPECT_EQ(engine_->device().safeArea.h, 1280.0f);
+    EXPECT_EQ(loop.frameTime(), 12.75);
+    engine_->mutableDevice().screenWidth = 700;
+    ASSERT_TRUE(loop.Step());
+    EXPECT_EQ(engine_->device().screenWidth, 700);
+}
+
+TEST_F(EngineFixture, AQuitAskedByTheGameEndsTheLoopAfterItsFrame) {
+    ScriptedFace face;
+    engine::FrameLoop loop(*engine_, face);
+    ASSERT_TRUE(loop.Step());
+    engine_->Quit();
+    EXPECT_FALSE(loop.Step());
+    loop.Run();
+    EXPECT_EQ(engine_->frame(), 1u);
+    EXPECT_EQ(face.calls, (std::vector<std::string>{"gather@0", "show@1", "pace"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
+#include "engine/platform/ShareAddress.h"
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,7 +42,12 @@ std::unique_ptr<AudioBackend> OpenSoundDevice() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(bool mute, bool echoLog) : audio_(mute, OpenSoundDevice), echoLog_(echoLog) {}
+SdlPlatform::SdlPlatform(bool mute, bool echoLog, std::string sharePage)
+    : audio_(mute, OpenSoundDevice), echoLog_(echoLog), sharePage_(std::move(sharePage)) {}
+
+void SdlPlatform::Share(const std::string& text, const std::string& url) {
+    OpenURL(ShareAddress(sharePage_, text, url));
+}
 
 void SdlPlatform::Log(std::string_view text) {
     if (echoLog_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());

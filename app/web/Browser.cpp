@@ -1,0 +1,446 @@
+// The game in a browser page: one canvas filling the window, the frame loop
+// stepped once per animation frame (held to 60 frames a second), the
+// player's input from the page's events, the data folder kept in the page's
+// database, sound through WebAudio.
+
+#include <GLES2/gl2.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "BuildSettings.h"
+#include "app/Letterbox.h"
+#include "app/Options.h"
+#include "app/Session.h"
+#include "app/Typing.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/platform/web/WebPlatform.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/EventSystem.h"
+#include "game/Game.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kDataFolder = "/data";
+constexpr const char* kAssetsFolder = "/assets";
+constexpr double kFrameMs = 1000.0 / 60.0;
+// An animation frame this much early still runs (their times jitter).
+constexpr double kEarlyMs = 2.0;
+
+EM_JS(int, nekonazo_page_verbose, (), {
+    if (typeof location === "undefined") return 0;
+    return location.search.substring(1).split("&").indexOf("verbose") >= 0 ? 1 : 0;
+});
+
+EM_JS(void, nekonazo_page_language, (char* out, int size), {
+    var lang = (typeof navigator !== "undefined" && navigator.language) ? navigator.language : "";
+    stringToUTF8(lang.replace("-", "_"), out, size);
+});
+
+class Page final : public engine::Backend {
+public:
+    static Page& Get();
+    void Start();
+
+    bool Gather(engine::Engine& engine) override;
+    engine::ScreenShape screen() const override;
+    double Now() const override { return emscripten_get_now() / 1000.0; }
+    void Show(engine::Engine& engine, bool sceneLoaded) override;
+    // The browser's animation frames pace the loop (Tick).
+    void Pace() override {}
+
+    // What the page's own text entry hands over (a phone's keyboard, an
+    // input method's composition).
+    void Commit(const std::string& text);
+    void Compose(const std::string& text);
+
+private:
+    static void Tick(void* self);
+    void Step();
+    void Begin();
+    void End();
+    void Relayout();
+    // Draws the frame: the one place the drawing is done.
+    void Draw();
+    engine::Vec2 ToScreen(double cssX, double cssY) const;
+    engine::EventSystem* input();
+    void FirstGesture();
+    void FollowFocus();
+
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    static EM_BOOL OnKeyDown(int type, const EmscriptenKeyboardEvent* e, void* self);
+    static EM_BOOL OnKeyPress(int type, const EmscriptenKeyboardEvent* e, void* self);
+    static EM_BOOL OnResize(int type, const EmscriptenUiEvent* e, void* self);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+    static const char* OnBeforeUnload(int type, const void* reserved, void* self);
+
+    enum class State { Loading, Running, Ended };
+    State state_ = State::Loading;
+    std::unique_ptr<engine::WebPlatform> platform_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<engine::FrameLoop> loop_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    Typing typing_;
+    int canvasW_ = 0;
+    int canvasH_ = 0;
+    double cssW_ = 0.0;
+    double cssH_ = 0.0;
+    engine::IntRect viewport_{};
+    bool dragging_ = false;
+    double lastDragY_ = 0.0;
+    long touch_ = -1;
+    double mouseX_ = 0.0;
+    double mouseY_ = 0.0;
+    bool gestured_ = false;
+    double dueMs_ = 0.0;
+    std::string lastScene_;
+    bool firstDrawn_ = false;
+};
+
+Page& Page::Get() {
+    static Page page;
+    return page;
+}
+
+engine::EventSystem* Page::input() { return session_ ? &session_->engine().input() : nullptr; }
+
+void Page::Start() {
+    const bool verbose = nekonazo_page_verbose() != 0;
+    platform_ = std::make_unique<engine::WebPlatform>(kDataFolder, build_settings::kDesktopShareAddress, verbose);
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 1;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.antialias = EM_FALSE;
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
+    gl_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (gl_ <= 0) {
+        platform_->Error("cannot draw: this browser gives the page no WebGL");
+    } else {
+        emscripten_webgl_make_context_current(gl_);
+    }
+    Relayout();
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
+    emscripten_set_wheel_callback(kCanvas, this, EM_TRUE, OnWheel);
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnKeyDown);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnKeyPress);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnResize);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+    emscripten_set_beforeunload_callback(this, OnBeforeUnload);
+    // The saved data is read before the game starts: the loop waits for it.
+    platform_->storage().Load([this](bool ok, const std::string& why) {
+        if (!ok) {
+            platform_->StorageInMemory();
+            platform_->Error("saved data is kept for this visit only: " + why);
+        }
+        Begin();
+    });
+    emscripten_set_main_loop_arg(Tick, this, 0, EM_FALSE);
+}
+
+void Page::Begin() {
+    Options o;
+    o.assets = kAssetsFolder;
+    o.dataDir = kDataFolder;
+    char lang[64] = {};
+    nekonazo_page_language(lang, sizeof lang);
+    o.language = LanguageFromLocale(lang);
+    o.verbose = nekonazo_page_verbose() != 0;
+    try {
+        session_ = std::make_unique<Session>(o, nullptr, platform_.get());
+        // The page's screen is the engine's before the first scene loads.
+        loop_ = std::make_unique<engine::FrameLoop>(session_->engine(), *this);
+        session_->Boot();
+        lastScene_ = session_->engine().sceneName();
+        state_ = State::Running;
+    } catch (const std::exception& e) {
+        platform_->Error(e.what());
+        state_ = State::Ended;
+    }
+}
+
+void Page::Tick(void* self) { static_cast<Page*>(self)->Step(); }
+
+void Page::Step() {
+    if (state_ != State::Running) return;
+    // Game time is 1/60 s a frame: a faster display's extra frames are
+    // skipped, a late one is not made up for beyond a few.
+    const double now = emscripten_get_now();
+    if (dueMs_ == 0.0 || now > dueMs_ + kFrameMs * 4) dueMs_ = now;
+    if (now + kEarlyMs < dueMs_) return;
+    dueMs_ += kFrameMs;
+    try {
+        if (!loop_->Step()) End();
+    } catch (const std::exception& e) {
+        platform_->Error(e.what());
+        End();
+    }
+}
+
+void Page::End() {
+    state_ = State::Ended;
+    emscripten_cancel_main_loop();
+    if (!session_) return;
+    engine::Engine& eng = session_->engine();
+    eng.ResumePersist();
+    eng.prefs().Flush();
+}
+
+bool Page::Gather(engine::Engine&) {
+    FollowFocus();
+    return state_ == State::Running;
+}
+
+engine::ScreenShape Page::screen() const {
+    // The whole page is the game's: nothing of the browser lies over it.
+    return {viewport_.w, viewport_.h,
+            engine::Rect{0.0f, 0.0f, static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}};
+}
+
+void Page::Show(engine::Engine& eng, bool sceneLoaded) {
+    FollowFocus();
+    if (eng.sceneName() != lastScene_) {
+        lastScene_ = eng.sceneName();
+        std::printf("nekonazo: scene %s at %.0f ms\n", lastScene_.c_str(), emscripten_get_now());
+    }
+    // The boot scene draws nothing; a scene loaded at the end of this frame
+    // has not set up its screen yet.
+    if (sceneLoaded || eng.sceneName() == game::kBootScene) return;
+    Draw();
+    if (!firstDrawn_ && eng.sceneName() == game::kFirstScene) {
+        firstDrawn_ = true;
+        std::printf("nekonazo: first title frame at %.0f ms\n", emscripten_get_now());
+    }
+}
+
+void Page::Draw() {
+    if (gl_ <= 0) return;
+    emscripten_webgl_make_context_current(gl_);
+    // The game's screen on the letterbox's bars; until the scene is drawn
+    // here, the screen is cleared to the title's ground colour.
+    glViewport(0, 0, canvasW_, canvasH_);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    // GL's origin is the bottom left.
+    glScissor(viewport_.x, canvasH_ - viewport_.y - viewport_.h, viewport_.w, viewport_.h);
+    glClearColor(0.98f, 0.93f, 0.84f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Page::Relayout() {
+    emscripten_get_element_css_size(kCanvas, &cssW_, &cssH_);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    canvasW_ = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
+    canvasH_ = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
+    emscripten_set_canvas_element_size(kCanvas, canvasW_, canvasH_);
+    viewport_ = Letterbox(canvasW_, canvasH_);
+}
+
+engine::Vec2 Page::ToScreen(double cssX, double cssY) const {
+    // Page units to the canvas's pixels, then to the game's screen inside
+    // the letterbox.
+    const double sx = cssW_ > 0.0 ? canvasW_ / cssW_ : 1.0;
+    const double sy = cssH_ > 0.0 ? canvasH_ / cssH_ : 1.0;
+    return {static_cast<float>(cssX * sx - viewport_.x), static_cast<float>(cssY * sy - viewport_.y)};
+}
+
+void Page::FirstGesture() {
+    // Browsers let a page's sound play only after the player acted on it.
+    if (gestured_) return;
+    gestured_ = true;
+    platform_->UnlockSound();
+}
+
+void Page::FollowFocus() {
+    if (session_) typing_.Follow(session_->engine().input().focused());
+}
+
+EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    engine::EventSystem* in = p.input();
+    p.mouseX_ = e->targetX;
+    p.mouseY_ = e->targetY;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) p.FirstGesture();
+    if (in == nullptr || e->button != 0) return EM_FALSE;
+    const engine::Vec2 at = p.ToScreen(e->targetX, e->targetY);
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            p.dragging_ = true;
+            p.lastDragY_ = at.y;
+            in->QueuePointerDown(at);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (!p.dragging_) return EM_FALSE;
+            p.dragging_ = false;
+            in->QueuePointerUp(at);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            in->QueuePointerMove(at);
+            if (p.dragging_ && at.y != p.lastDragY_) {
+                // A drag scrolls in canvas units of the reference height.
+                const float k = 1920.0f / static_cast<float>(std::max(p.viewport_.h, 1));
+                in->QueueScroll(at, -(at.y - static_cast<float>(p.lastDragY_)) * k);
+                p.lastDragY_ = at.y;
+            }
+            return EM_FALSE;
+        default:
+            return EM_FALSE;
+    }
+}
+
+EM_BOOL Page::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    engine::EventSystem* in = p.input();
+    if (in == nullptr) return EM_FALSE;
+    // About 120 a notch, as the window's wheel.
+    double step = e->deltaY;
+    if (e->deltaMode == DOM_DELTA_PIXEL) step *= 1.2;
+    if (e->deltaMode == DOM_DELTA_LINE) step *= 40.0;
+    if (e->deltaMode == DOM_DELTA_PAGE) step *= 1920.0;
+    in->QueueScroll(p.ToScreen(e->mouse.targetX, e->mouse.targetY), static_cast<float>(step));
+    return EM_TRUE;
+}
+
+EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) p.FirstGesture();
+    engine::EventSystem* in = p.input();
+    if (in == nullptr) return EM_TRUE;
+    // The first finger is the pointer; the others are not followed.
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const engine::Vec2 at = p.ToScreen(t.targetX, t.targetY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
+            p.touch_ = t.identifier;
+            p.lastDragY_ = at.y;
+            in->QueuePointerMove(at);
+            in->QueuePointerDown(at);
+        } else if (t.identifier == p.touch_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            in->QueuePointerMove(at);
+            const float k = 1920.0f / static_cast<float>(std::max(p.viewport_.h, 1));
+            in->QueueScroll(at, -(at.y - static_cast<float>(p.lastDragY_)) * k);
+            p.lastDragY_ = at.y;
+        } else if (t.identifier == p.touch_) {
+            p.touch_ = -1;
+            in->QueuePointerUp(at);
+        }
+    }
+    // No mouse events made up from the touches.
+    return EM_TRUE;
+}
+
+EM_BOOL Page::OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    p.FirstGesture();
+    engine::EventSystem* in = p.input();
+    if (in == nullptr || in->focused() == nullptr || p.typing_.composing()) return EM_FALSE;
+    const std::string key = e->key;
+    if (key == "Backspace") {
+        p.typing_.Backspace();
+    } else if (key == "Enter") {
+        p.typing_.Finish();
+        in->QueueSubmit();
+    } else if (key == "F6") {
+        p.typing_.SetMode(Typing::Mode::Hiragana);
+    } else if (key == "F7") {
+        p.typing_.SetMode(Typing::Mode::Katakana);
+    } else if (key == "F10") {
+        p.typing_.SetMode(Typing::Mode::Latin);
+    } else if ((key == "a" || key == "A") && (e->ctrlKey || e->metaKey)) {
+        p.typing_.SelectAll();
+    } else {
+        // The characters come as key presses.
+        return EM_FALSE;
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL Page::OnKeyPress(int, const EmscriptenKeyboardEvent* e, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    engine::EventSystem* in = p.input();
+    if (in == nullptr || in->focused() == nullptr || e->ctrlKey || e->metaKey) return EM_FALSE;
+    if (e->charCode < 0x20 || e->charCode == 0x7F) return EM_FALSE;
+    p.Commit(engine::Utf8Encode(std::u32string(1, static_cast<char32_t>(e->charCode))));
+    return EM_TRUE;
+}
+
+void Page::Commit(const std::string& text) {
+    FollowFocus();
+    typing_.Commit(text);
+}
+
+void Page::Compose(const std::string& text) {
+    FollowFocus();
+    typing_.Compose(text);
+}
+
+EM_BOOL Page::OnResize(int, const EmscriptenUiEvent*, void* self) {
+    static_cast<Page*>(self)->Relayout();
+    return EM_FALSE;
+}
+
+EM_BOOL Page::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    // A hidden page gets no animation frames: the game goes to the
+    // background at once (what the store holds is written and copied).
+    Page& p = *static_cast<Page*>(self);
+    if (!p.session_ || p.state_ != State::Running) return EM_FALSE;
+    engine::Engine& eng = p.session_->engine();
+    if (e->hidden) {
+        eng.Pause();
+    } else {
+        eng.Resume();
+        p.dueMs_ = 0.0;
+    }
+    return EM_FALSE;
+}
+
+const char* Page::OnBeforeUnload(int, const void*, void* self) {
+    Page& p = *static_cast<Page*>(self);
+    if (p.session_) {
+        p.session_->engine().ResumePersist();
+        p.session_->engine().prefs().Flush();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+}  // namespace app
+
+// The page's own text entry hands its text over here.
+extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_commit_text(const char* text) {
+    app::Page::Get().Commit(text != nullptr ? text : "");
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_compose_text(const char* text) {
+    app::Page::Get().Compose(text != nullptr ? text : "");
+}
+
+int main() {
+    app::Page::Get().Start();
+    return 0;
+}
