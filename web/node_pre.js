@@ -5,3 +5,12 @@
 // Its functions are compiled by the baseline compiler only, as they are
 // first called.
 require('v8').setFlagsFromString('--liftoff-only');
+
+// Emscripten's file system makes its random device at start, and touching
+// node's global crypto loads the whole of Web Crypto (a few milliseconds of
+// every start). The device takes node's random bytes when it is first read.
+var crypto = {
+  getRandomValues: function(array) {
+    return require('crypto').randomFillSync(array);
+  }
+};
