@@ -170,7 +170,13 @@ std::string ReadClipInfo(const fs::path& file, AudioClip& clip) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec) return "cannot be read (" + ec.message() + ")";
-    std::ifstream in(file, std::ios::binary);
+    // An Ogg file is read through to its end: in large pieces, not the
+    // stream's few kilobytes at a time (under the web build each read is a
+    // call out to the host).
+    std::vector<char> buffer(64 * 1024);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(file, std::ios::binary);
     if (!in) return "cannot be opened";
     std::array<char, 4> magic{};
     if (!in.read(magic.data(), magic.size())) return "is too short for a sound file";

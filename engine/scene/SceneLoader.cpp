@@ -1,11 +1,11 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
@@ -569,11 +569,12 @@ nlohmann::json ParseDataText(std::string_view text, const std::string& shownName
 nlohmann::json ReadDataFile(const fs::path& file, const std::string& shownName) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(shownName, "", "", "cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    // A copy of the text (str, not view: the C++ library of the WebAssembly
-    // build has no view); data files are small.
-    return ParseDataText(buffer.str(), shownName);
+    // In pieces, not a character at a time through the stream buffers.
+    std::string text;
+    std::array<char, 16 * 1024> piece;
+    while (in.read(piece.data(), piece.size()) || in.gcount() > 0) text.append(piece.data(), in.gcount());
+    if (in.bad()) throw SceneError(shownName, "", "", "cannot be read");
+    return ParseDataText(text, shownName);
 }
 
 SceneError::SceneError(const std::string& f, const std::string& o, const std::string& fl, const std::string& reason)

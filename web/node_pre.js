@@ -1,0 +1,16 @@
+// Run before the program's WebAssembly is compiled. A program under node
+// here runs once and briefly (a test, a scripted road): V8's optimising
+// compiler would spend more processor time compiling its hot functions in
+// the background (about twice the whole run) than the optimised code saves.
+// Its functions are compiled by the baseline compiler only, as they are
+// first called.
+require('v8').setFlagsFromString('--liftoff-only');
+
+// Emscripten's file system makes its random device at start, and touching
+// node's global crypto loads the whole of Web Crypto (a few milliseconds of
+// every start). The device takes node's random bytes when it is first read.
+var crypto = {
+  getRandomValues: function(array) {
+    return require('crypto').randomFillSync(array);
+  }
+};
