@@ -21,7 +21,9 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/PicturePrefetch.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
+#include "engine/render/Painter.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "runner/Journal.h"
@@ -126,7 +128,8 @@ private:
     std::unique_ptr<runner::Journal> journal_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<engine::Fonts> fonts_;
-    std::unique_ptr<engine::Renderer> renderer_;
+    std::unique_ptr<engine::DrawDevice> device_;
+    std::unique_ptr<engine::Painter> painter_;
     Typing typing_;
     AdOverlay ads_;
     SDL_Rect viewport_{};
@@ -148,9 +151,10 @@ private:
 };
 
 Window::~Window() {
-    if (renderer_) renderer_->UsePrefetch(nullptr);
+    if (painter_) painter_->UsePrefetch(nullptr);
     prefetch_.reset();
-    renderer_.reset();
+    painter_.reset();
+    device_.reset();
     fonts_.reset();
     session_.reset();
     platform_.reset();
@@ -220,8 +224,9 @@ bool Window::Open() {
     }
     session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
     fonts_ = std::make_unique<engine::Fonts>();
-    renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
-    renderer_->UsePrefetch(prefetch_.get());
+    device_ = std::make_unique<engine::SdlDevice>(sdl_, software_ ? window_ : nullptr);
+    painter_ = std::make_unique<engine::Painter>(*device_, *fonts_);
+    painter_->UsePrefetch(prefetch_.get());
     // A share goes to the desktop's browser, on the page that posts it.
     engine::Engine* eng = &session_->engine();
     session_->ads().share().SetHandOff([eng](const std::string& text, const std::string& url) {
@@ -279,7 +284,7 @@ void Window::FollowFocus() {
     }
     if (field != nullptr) {
         // The input method's candidate window opens at the field.
-        SDL_Rect r = renderer_->focusRect();
+        SDL_Rect r = engine::ToSdl(painter_->focusRect());
         SDL_SetTextInputRect(&r);
     }
 }
@@ -296,7 +301,7 @@ void Window::HandleEvent(const SDL_Event& e) {
             // The display lost what the window showed: draw it whole again.
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                renderer_->Invalidate();
+                painter_->Invalidate();
             }
             // The game goes to the background when the player can no longer
             // see it: the window minimised, or taken off the screen (SDL
@@ -437,23 +442,18 @@ bool Window::PumpEvents() {
 void Window::Present() {
     // The boot scene shows nothing: its frames are not drawn.
     if (session_->engine().sceneName() == game::kBootScene) return;
-    renderer_->Draw(session_->engine(), viewport_);
-    ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
+    const engine::IntRect viewport = engine::FromSdl(viewport_);
+    painter_->Draw(session_->engine(), viewport);
+    ads_.Draw(*painter_, session_->ads().Screen(), viewport);
     // A frame that looks like the last one is not sent again.
     const std::span<const engine::IntRect> drawn =
-        renderer_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
+        painter_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
     // The picture memory a scene holds, once its first frame is drawn.
-    if (options_.verbose && renderer_->sceneStarted()) {
-        session_->engine().Log(renderer_->DecodedPicturesLine(session_->engine().sceneName()));
+    if (options_.verbose && painter_->sceneStarted()) {
+        session_->engine().Log(painter_->DecodedPicturesLine(session_->engine().sceneName()));
     }
     if (!drawn.empty()) {
-        if (software_) {
-            SDL_RenderFlush(sdl_);
-            const engine::SdlRects rects = engine::ToSdl(drawn);
-            SDL_UpdateWindowSurfaceRects(window_, rects.data(), rects.count);
-        } else {
-            SDL_RenderPresent(sdl_);
-        }
+        device_->Present(drawn);
         // The first title frame is on screen: when, for a benchmark that asks.
         if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
@@ -478,7 +478,7 @@ void Window::Pace() {
 
 void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
-    renderer_->UsePrefetch(nullptr);
+    painter_->UsePrefetch(nullptr);
     prefetch_.reset();
     ready_.Release();
     // The next frame writes what the frames before the picture wrote.

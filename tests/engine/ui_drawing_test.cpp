@@ -11,7 +11,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"
@@ -40,8 +41,8 @@ protected:
 
     // Records a frame of the scene; its commands.
     std::span<const engine::DrawCommand> Record() {
-        target_->renderer->Draw(*engine_, SDL_Rect{0, 0, kSide, kSide});
-        return target_->renderer->commands();
+        target_->painter->Draw(*engine_, engine::IntRect{0, 0, kSide, kSide});
+        return target_->painter->commands();
     }
 
     // A UI object of `size` at `position` from its parent's centre.
@@ -58,7 +59,7 @@ protected:
     // records it.
     std::array<int, 4> Drawn() {
         const auto commands = Record();
-        target_->renderer->Finish(engine::Repaint::Whole);
+        target_->painter->Finish(engine::Repaint::Whole);
         EXPECT_EQ(commands.size(), 1u);
         if (commands.empty()) return {};
         const auto& c = commands[0].color;
@@ -150,7 +151,7 @@ TEST_F(UiDrawing, AScrollViewInsideAnotherShowsOnlyWhatLiesInsideBoth) {
             const auto& clip = commands[0].clip;
             EXPECT_EQ((std::array<int, 4>{clip.x, clip.y, clip.w, clip.h}), c.shown);
         }
-        target_->renderer->Finish(engine::Repaint::Whole);
+        target_->painter->Finish(engine::Repaint::Whole);
         inner.SetActive(false);
         inner.SetParent(nullptr);
     }
