@@ -21,6 +21,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/PicturePrefetch.h"
+#include "engine/platform/gl/GlDevice.h"
 #include "engine/platform/sdl/SdlDevice.h"
 #include "engine/platform/sdl/Fonts.h"
 #include "engine/render/Painter.h"
@@ -107,6 +108,8 @@ private:
     // A quit option is met by what has been presented.
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
+    // The size of what is drawn in the window, in pixels.
+    void DrawableSize(int& w, int& h) const;
     void FollowFocus();
     // What the window is now, as the desktop made it.
     bool FullScreen() const;
@@ -121,6 +124,8 @@ private:
     engine::ReadyMemory ready_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
+    // Drawing with OpenGL ES 2 (--renderer gl): its context, instead of sdl_.
+    SDL_GLContext gl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
     // between frames: only what changed is drawn and sent to the display.
     bool software_ = false;
@@ -159,6 +164,7 @@ Window::~Window() {
     session_.reset();
     platform_.reset();
     if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
+    if (gl_ != nullptr) SDL_GL_DeleteContext(gl_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -195,7 +201,9 @@ bool Window::Open() {
         h = std::clamp(usable.h * 85 / 100, kMinimumH, 1920);
         w = h * 9 / 16;
     }
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    engine::RendererWish wish = engine::RendererWish::Auto;
+    engine::ParseRendererWish(options_.renderer, wish);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | engine::PrepareWindow(wish);
     window_ = SDL_CreateWindow("ねこ謎 nekonazo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
@@ -224,7 +232,19 @@ bool Window::Open() {
     }
     session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
     fonts_ = std::make_unique<engine::Fonts>();
-    device_ = std::make_unique<engine::SdlDevice>(sdl_, software_ ? window_ : nullptr);
+    if (gl_ != nullptr) {
+        try {
+            SDL_Window* w = window_;
+            device_ = std::make_unique<engine::GlDevice>(
+                [](const char* name) { return SDL_GL_GetProcAddress(name); }, [w] { SDL_GL_SwapWindow(w); },
+                [w](int& dw, int& dh) { SDL_GL_GetDrawableSize(w, &dw, &dh); });
+        } catch (const std::runtime_error& e) {
+            err_ << "nekonazo: cannot draw with OpenGL ES: " << e.what() << "\n";
+            return false;
+        }
+    } else {
+        device_ = std::make_unique<engine::SdlDevice>(sdl_, software_ ? window_ : nullptr);
+    }
     painter_ = std::make_unique<engine::Painter>(*device_, *fonts_);
     painter_->UsePrefetch(prefetch_.get());
     // A share goes to the desktop's browser, on the page that posts it.
@@ -242,14 +262,23 @@ bool Window::OpenRenderer() {
     engine::ParseRendererWish(options_.renderer, wish);
     const engine::OpenedRenderer opened = engine::OpenRenderer(window_, wish);
     sdl_ = opened.renderer;
+    gl_ = opened.gl;
     software_ = opened.surface;
-    return sdl_ != nullptr;
+    return sdl_ != nullptr || gl_ != nullptr;
+}
+
+void Window::DrawableSize(int& w, int& h) const {
+    if (gl_ != nullptr) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+    }
 }
 
 void Window::Relayout() {
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    DrawableSize(w, h);
     viewport_ = Viewport(w, h);
     engine::DeviceInfo& d = session_->engine().mutableDevice();
     d.screenWidth = viewport_.w;
@@ -265,7 +294,7 @@ engine::Vec2 Window::ToScreen(int x, int y) const {
     int dw = 0;
     int dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+    DrawableSize(dw, dh);
     const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
     const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
     return {static_cast<float>(x) * sx - static_cast<float>(viewport_.x),
@@ -328,7 +357,7 @@ void Window::HandleEvent(const SDL_Event& e) {
                 int dh = 0;
                 int ww = 0;
                 int wh = 0;
-                SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+                DrawableSize(dw, dh);
                 SDL_GetWindowSize(window_, &ww, &wh);
                 const int x = ww > 0 ? e.button.x * dw / ww : e.button.x;
                 const int y = wh > 0 ? e.button.y * dh / wh : e.button.y;
