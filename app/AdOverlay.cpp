@@ -11,7 +11,7 @@ namespace {
 using sdk::kScreenUnits;
 
 // A banner's area (screen pixels, origin bottom-left) in the viewport.
-SDL_Rect InViewport(SDL_Rect v, const sdk::AdScreen& screen, const engine::Rect& a) {
+engine::IntRect InViewport(engine::IntRect v, const sdk::AdScreen& screen, const engine::Rect& a) {
     const float sx = screen.screenWidth > 0 ? static_cast<float>(v.w) / static_cast<float>(screen.screenWidth) : 1.0f;
     const float sy = screen.screenHeight > 0 ? static_cast<float>(v.h) / static_cast<float>(screen.screenHeight) : 1.0f;
     const float top = static_cast<float>(screen.screenHeight) - (a.y + a.h);
@@ -35,13 +35,13 @@ const char* KindLabel(sdk::FullScreenKind k) {
 }
 }  // namespace
 
-void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect v) {
+void AdOverlay::Draw(engine::Painter& r, const sdk::AdScreen& screen, engine::IntRect v) {
     close_ = {0, 0, 0, 0};
     const float unit = static_cast<float>(v.w) / kScreenUnits;
     const int label = std::max(10, static_cast<int>(9.0f * unit));
     for (const sdk::OnScreenBanner& b : screen.banners) {
         const bool rect = b.size == sdk::BannerSize::MediumRectangle;
-        const SDL_Rect box = InViewport(v, screen, b.area);
+        const engine::IntRect box = InViewport(v, screen, b.area);
         r.FillRect(box, {0.86f, 0.86f, 0.86f, 0.96f});
         r.FillRect({box.x, box.y, box.w, 2}, {0.45f, 0.45f, 0.45f, 1.0f});
         // Built in a kept string: drawing the ads allocates nothing per frame.
@@ -53,11 +53,11 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
     if (!screen.fullScreenShowing()) return;
     const sdk::OnScreenFullScreen& ad = screen.fullScreen.back();
     r.FillRect(v, {0.08f, 0.08f, 0.1f, 0.94f});
-    const SDL_Rect middle{v.x, v.y + v.h / 3, v.w, v.h / 6};
+    const engine::IntRect middle{v.x, v.y + v.h / 3, v.w, v.h / 6};
     r.DrawLabel(KindLabel(ad.kind), std::max(12, static_cast<int>(14.0f * unit)), middle, {1.0f, 1.0f, 1.0f, 1.0f}, true);
     if (ad.secondsLeft) {
         const int left = static_cast<int>(std::ceil(*ad.secondsLeft));
-        const SDL_Rect below{v.x, v.y + v.h / 2, v.w, v.h / 10};
+        const engine::IntRect below{v.x, v.y + v.h / 2, v.w, v.h / 10};
         char digits[16] = {};
         std::snprintf(digits, sizeof digits, "%d", left);
         text_.assign("あと ");
@@ -68,7 +68,7 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
         r.DrawLabel(text_, std::max(12, static_cast<int>(12.0f * unit)), below, {0.9f, 0.9f, 0.9f, 1.0f});
     }
     if (ad.kind == sdk::FullScreenKind::RewardedVideo) {
-        const SDL_Rect note{v.x, v.y + v.h * 6 / 10, v.w, v.h / 10};
+        const engine::IntRect note{v.x, v.y + v.h * 6 / 10, v.w, v.h / 10};
         r.DrawLabel("最後まで見るとヒントが開きます\nclosing early gives no reward", label, note,
                     {0.8f, 0.8f, 0.8f, 1.0f});
     }
@@ -79,8 +79,7 @@ void AdOverlay::Draw(engine::Renderer& r, const sdk::AdScreen& screen, SDL_Rect 
 }
 
 bool AdOverlay::HitsClose(int x, int y) const {
-    const SDL_Point p{x, y};
-    return close_.w > 0 && SDL_PointInRect(&p, &close_) == SDL_TRUE;
+    return close_.w > 0 && close_.Contains(x, y);
 }
 
 }  // namespace app

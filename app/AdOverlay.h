@@ -4,11 +4,9 @@
 // overlay with a countdown and a close button. They say plainly that they
 // are stand-ins.
 
-#include <SDL2/SDL.h>
-
 #include <string>
 
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/render/Painter.h"
 #include "sdk/standin/AdStandIns.h"
 
 namespace app {
@@ -16,13 +14,13 @@ namespace app {
 class AdOverlay {
 public:
     // Draws over the game's `viewport` (target pixels).
-    void Draw(engine::Renderer& renderer, const sdk::AdScreen& screen, SDL_Rect viewport);
+    void Draw(engine::Painter& painter, const sdk::AdScreen& screen, engine::IntRect viewport);
     // A press at target pixel (x, y) while a full-screen ad shows: true when
     // it hit the close button. Every press is the overlay's then.
     bool HitsClose(int x, int y) const;
 
 private:
-    SDL_Rect close_{0, 0, 0, 0};
+    engine::IntRect close_{0, 0, 0, 0};
     std::string text_;
 };
 

@@ -45,7 +45,8 @@ std::string UsageText() {
            "  --window WxH           window size in pixels (at least 360x640)\n"
            "  --fullscreen           start full screen (F11 switches)\n"
            "  --mute                 no sound output\n"
-           "  --renderer NAME        auto, gpu or software (auto: the graphics card if there is one)\n"
+           "  --renderer NAME        auto, gpu, software or gl (auto: the graphics card if there is one;\n"
+           "                         gl: OpenGL ES 2, drawn as in a browser)\n"
            "  --scene NAME           start in the scene NAME (for example: gallery)\n"
            "\n"
            "Headless runner and tests:\n"
@@ -123,8 +124,8 @@ Options ParseOptions(int argc, char** argv) {
             o.mute = true;
         } else if (a == "--renderer") {
             o.renderer = value();
-            if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "software") {
-                throw std::invalid_argument("--renderer: \"" + o.renderer + "\" is not auto, gpu or software");
+            if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "software" && o.renderer != "gl") {
+                throw std::invalid_argument("--renderer: \"" + o.renderer + "\" is not auto, gpu, software or gl");
             }
         } else if (a == "--quit-after-frames") {
             o.quitAfterFrames = ParseInt(a, value(), 0, 1'000'000'000);

@@ -31,8 +31,8 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     // How the window draws: "auto", "gpu" (the graphics card, through SDL's
-    // accelerated renderer) or "software" (on the processor, repainting only
-    // what changed).
+    // accelerated renderer), "software" (on the processor, repainting only
+    // what changed) or "gl" (OpenGL ES 2, as a browser's WebGL draws).
     std::string renderer = "auto";
     long long quitAfterFrames = -1;
     std::string quitOnScene;

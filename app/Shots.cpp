@@ -4,7 +4,8 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/Fonts.h"
+#include "engine/platform/sdl/SdlDevice.h"
 
 namespace app {
 
@@ -13,9 +14,9 @@ std::function<void(const std::string& file)> MakeShots(Session& session) {
     return [&session, fonts](const std::string& file) {
         if (!*fonts) *fonts = std::make_unique<engine::Fonts>();
         // The stand-in ads are in the picture, as they are in the window.
-        engine::SavePicture(session.engine(), **fonts, file, [&session](engine::Renderer& r, SDL_Rect viewport) {
+        engine::SavePicture(session.engine(), **fonts, file, [&session](engine::Painter& p, engine::IntRect viewport) {
             AdOverlay overlay;
-            overlay.Draw(r, session.ads().Screen(), viewport);
+            overlay.Draw(p, session.ads().Screen(), viewport);
         });
     };
 }

@@ -21,7 +21,10 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/PicturePrefetch.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/gl/GlDevice.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
+#include "engine/render/Painter.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "runner/Journal.h"
@@ -74,6 +77,8 @@ private:
     // A quit option is met by what has been presented.
     bool QuitDue() const;
     engine::Vec2 ToScreen(int x, int y) const;
+    // The size of what is drawn in the window, in pixels.
+    void DrawableSize(int& w, int& h) const;
     void FollowFocus();
     // What the window is now, as the desktop made it.
     bool FullScreen() const;
@@ -88,6 +93,8 @@ private:
     engine::ReadyMemory ready_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
+    // Drawing with OpenGL ES 2 (--renderer gl): its context, instead of sdl_.
+    SDL_GLContext gl_ = nullptr;
     // Drawing on the processor into the window's own pixels, which it keeps
     // between frames: only what changed is drawn and sent to the display.
     bool software_ = false;
@@ -95,7 +102,8 @@ private:
     std::unique_ptr<runner::Journal> journal_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<engine::Fonts> fonts_;
-    std::unique_ptr<engine::Renderer> renderer_;
+    std::unique_ptr<engine::DrawDevice> device_;
+    std::unique_ptr<engine::Painter> painter_;
     Typing typing_;
     AdOverlay ads_;
     SDL_Rect viewport_{};
@@ -118,13 +126,15 @@ private:
 };
 
 Window::~Window() {
-    if (renderer_) renderer_->UsePrefetch(nullptr);
+    if (painter_) painter_->UsePrefetch(nullptr);
     prefetch_.reset();
-    renderer_.reset();
+    painter_.reset();
+    device_.reset();
     fonts_.reset();
     session_.reset();
     platform_.reset();
     if (sdl_ != nullptr) SDL_DestroyRenderer(sdl_);
+    if (gl_ != nullptr) SDL_GL_DeleteContext(gl_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -161,7 +171,9 @@ bool Window::Open() {
         h = std::clamp(usable.h * 85 / 100, kMinimumH, 1920);
         w = h * 9 / 16;
     }
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    engine::RendererWish wish = engine::RendererWish::Auto;
+    engine::ParseRendererWish(options_.renderer, wish);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | engine::PrepareWindow(wish);
     window_ = SDL_CreateWindow("ねこ謎 nekonazo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr) {
         err_ << "nekonazo: cannot open a window: " << SDL_GetError() << "\n";
@@ -191,8 +203,21 @@ bool Window::Open() {
     }
     session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
     fonts_ = std::make_unique<engine::Fonts>();
-    renderer_ = std::make_unique<engine::Renderer>(sdl_, *fonts_);
-    renderer_->UsePrefetch(prefetch_.get());
+    if (gl_ != nullptr) {
+        try {
+            SDL_Window* w = window_;
+            device_ = std::make_unique<engine::GlDevice>(
+                [](const char* name) { return SDL_GL_GetProcAddress(name); }, [w] { SDL_GL_SwapWindow(w); },
+                [w](int& dw, int& dh) { SDL_GL_GetDrawableSize(w, &dw, &dh); });
+        } catch (const std::runtime_error& e) {
+            err_ << "nekonazo: cannot draw with OpenGL ES: " << e.what() << "\n";
+            return false;
+        }
+    } else {
+        device_ = std::make_unique<engine::SdlDevice>(sdl_, software_ ? window_ : nullptr);
+    }
+    painter_ = std::make_unique<engine::Painter>(*device_, *fonts_);
+    painter_->UsePrefetch(prefetch_.get());
     Relayout();
     return true;
 }
@@ -202,14 +227,23 @@ bool Window::OpenRenderer() {
     engine::ParseRendererWish(options_.renderer, wish);
     const engine::OpenedRenderer opened = engine::OpenRenderer(window_, wish);
     sdl_ = opened.renderer;
+    gl_ = opened.gl;
     software_ = opened.surface;
-    return sdl_ != nullptr;
+    return sdl_ != nullptr || gl_ != nullptr;
+}
+
+void Window::DrawableSize(int& w, int& h) const {
+    if (gl_ != nullptr) {
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+    }
 }
 
 void Window::Relayout() {
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    DrawableSize(w, h);
     const engine::IntRect v = Letterbox(w, h);
     viewport_ = SDL_Rect{v.x, v.y, v.w, v.h};
 }
@@ -232,7 +266,7 @@ engine::Vec2 Window::ToScreen(int x, int y) const {
     int dw = 0;
     int dh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+    DrawableSize(dw, dh);
     const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
     const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
     return {static_cast<float>(x) * sx - static_cast<float>(viewport_.x),
@@ -251,7 +285,7 @@ void Window::FollowFocus() {
     }
     if (field != nullptr) {
         // The input method's candidate window opens at the field.
-        SDL_Rect r = renderer_->focusRect();
+        SDL_Rect r = engine::ToSdl(painter_->focusRect());
         SDL_SetTextInputRect(&r);
     }
 }
@@ -268,7 +302,7 @@ void Window::HandleEvent(const SDL_Event& e) {
             // The display lost what the window showed: draw it whole again.
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                renderer_->Invalidate();
+                painter_->Invalidate();
             }
             // The game goes to the background when the player can no longer
             // see it: the window minimised, or taken off the screen (SDL
@@ -295,7 +329,7 @@ void Window::HandleEvent(const SDL_Event& e) {
                 int dh = 0;
                 int ww = 0;
                 int wh = 0;
-                SDL_GetRendererOutputSize(sdl_, &dw, &dh);
+                DrawableSize(dw, dh);
                 SDL_GetWindowSize(window_, &ww, &wh);
                 const int x = ww > 0 ? e.button.x * dw / ww : e.button.x;
                 const int y = wh > 0 ? e.button.y * dh / wh : e.button.y;
@@ -409,23 +443,18 @@ bool Window::PumpEvents() {
 void Window::Present() {
     // The boot scene shows nothing: its frames are not drawn.
     if (session_->engine().sceneName() == game::kBootScene) return;
-    renderer_->Draw(session_->engine(), viewport_);
-    ads_.Draw(*renderer_, session_->ads().Screen(), viewport_);
+    const engine::IntRect viewport = engine::FromSdl(viewport_);
+    painter_->Draw(session_->engine(), viewport);
+    ads_.Draw(*painter_, session_->ads().Screen(), viewport);
     // A frame that looks like the last one is not sent again.
     const std::span<const engine::IntRect> drawn =
-        renderer_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
+        painter_->Finish(software_ ? engine::Repaint::Changed : engine::Repaint::Whole);
     // The picture memory a scene holds, once its first frame is drawn.
-    if (options_.verbose && renderer_->sceneStarted()) {
-        session_->engine().Log(renderer_->DecodedPicturesLine(session_->engine().sceneName()));
+    if (options_.verbose && painter_->sceneStarted()) {
+        session_->engine().Log(painter_->DecodedPicturesLine(session_->engine().sceneName()));
     }
     if (!drawn.empty()) {
-        if (software_) {
-            SDL_RenderFlush(sdl_);
-            const engine::SdlRects rects = engine::ToSdl(drawn);
-            SDL_UpdateWindowSurfaceRects(window_, rects.data(), rects.count);
-        } else {
-            SDL_RenderPresent(sdl_);
-        }
+        device_->Present(drawn);
         // The first title frame is on screen: when, for a benchmark that asks.
         if (session_->engine().sceneName() == game::kFirstScene) engine::ReportFirstFramePresented();
     }
@@ -448,7 +477,7 @@ void Window::Pace() {
 
 void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
-    renderer_->UsePrefetch(nullptr);
+    painter_->UsePrefetch(nullptr);
     prefetch_.reset();
     ready_.Release();
     // The next frame writes what the frames before the picture wrote.

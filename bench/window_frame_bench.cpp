@@ -1,6 +1,6 @@
 // The title as the window makes it, in process: the game world on a 540 x
 // 960 screen, booted to the title, each frame the engine's frame and then a
-// drawing of it with engine::Renderer on a software SDL renderer (repainting
+// drawing of it with engine::Painter on a software SDL renderer (repainting
 // what changed), with the stand-in advertisements over it as the window has
 // them. Measured: the window's whole frame, each of its halves (the
 // engine's frame alone; the drawing alone, of each new frame of the engine,
@@ -32,7 +32,9 @@
 #include "app/Options.h"
 #include "app/Session.h"
 #include "bench/alloc_counter.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/Fonts.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/render/Painter.h"
 
 namespace {
 
@@ -88,9 +90,10 @@ struct TitleWorld {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* soft = nullptr;
     std::unique_ptr<engine::Fonts> fonts;
-    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::SdlDevice> device;
+    std::unique_ptr<engine::Painter> renderer;
     app::AdOverlay ads;
-    SDL_Rect viewport{0, 0, kScreenW, kScreenH};
+    engine::IntRect viewport{0, 0, kScreenW, kScreenH};
     // C++ allocations from the start to the warmed-up title: proof that the
     // counter counts.
     size_t allocationsToTitle = 0;
@@ -116,7 +119,8 @@ struct TitleWorld {
         soft = SDL_CreateSoftwareRenderer(surface);
         if (soft == nullptr) throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
         fonts = std::make_unique<engine::Fonts>();
-        renderer = std::make_unique<engine::Renderer>(soft, *fonts);
+        device = std::make_unique<engine::SdlDevice>(soft);
+        renderer = std::make_unique<engine::Painter>(*device, *fonts);
         session->Boot();
         engine::Engine& e = session->engine();
         for (int i = 0; i < kMaxBootFrames && e.sceneName() != "TitleScene"; ++i) Frame();
@@ -127,6 +131,7 @@ struct TitleWorld {
 
     ~TitleWorld() {
         renderer.reset();
+        device.reset();
         fonts.reset();
         if (soft != nullptr) SDL_DestroyRenderer(soft);
         if (surface != nullptr) SDL_FreeSurface(surface);

@@ -1,5 +1,7 @@
 #pragma once
-// Text drawn into a picture: what a renderer asks of whoever rasterises text.
+// What turns a text into a picture: the desktop's fonts (SDL_ttf) or a
+// rasteriser of its own where there is no such library. The renderer keeps
+// the pictures it gets per text and draws them tinted.
 
 #include <string_view>
 
@@ -15,6 +17,9 @@ public:
     // `text` (UTF-8; invalid sequences replaced) drawn white on transparent at `pixelSize`, broken into lines
     // at most `wrap` pixels wide, the lines aligned. An empty Picture when there is nothing to draw. Throws
     // std::runtime_error when a face cannot be opened, saying which and why.
+    //
+    // Pixels are straight (not premultiplied) RGBA: rgb is 255 wherever
+    // alpha is above 0.
     virtual Picture Render(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) = 0;
     // Height of a line at `pixelSize`, 0 if the faces cannot be opened.
     virtual int LineHeight(int pixelSize, bool bold) = 0;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/SoftwareTarget.h"
@@ -68,12 +69,12 @@ protected:
     void RecordWithCaret() {
         world_->engine().RunFrame();
         ASSERT_TRUE(world_->RunUntil([&] { return std::fmod(world_->engine().realtime(), 1.0) < 0.4; }, 120));
-        target_->renderer->Draw(world_->engine(), SDL_Rect{0, 0, kW, kH});
-        target_->renderer->Finish(engine::Repaint::Whole);
+        target_->painter->Draw(world_->engine(), engine::IntRect{0, 0, kW, kH});
+        target_->painter->Finish(engine::Repaint::Whole);
     }
 
     std::vector<engine::DrawCommand> Commands() const {
-        const auto c = target_->renderer->commands();
+        const auto c = target_->painter->commands();
         return {c.begin(), c.end()};
     }
 

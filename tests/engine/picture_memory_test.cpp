@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "tests/support/SoftwareTarget.h"
 #include "tests/support/TestWorld.h"
 
@@ -25,7 +26,7 @@ constexpr int kW = 270;
 constexpr int kH = 480;
 
 // "SHEET#PAGE" of every page the renderer holds decoded.
-std::set<std::string> Decoded(const engine::Renderer& r) {
+std::set<std::string> Decoded(const engine::Painter& r) {
     std::set<std::string> out;
     for (const auto& p : r.decodedPages()) out.insert(p.sheet + "#" + std::to_string(p.page));
     return out;
@@ -51,9 +52,9 @@ protected:
     }
 
     void DrawWhole(SoftwareTarget& t) {
-        t.renderer->Draw(world_->engine(), SDL_Rect{0, 0, kW, kH});
-        t.renderer->Invalidate();
-        t.renderer->Finish(engine::Repaint::Whole);
+        t.painter->Draw(world_->engine(), engine::IntRect{0, 0, kW, kH});
+        t.painter->Invalidate();
+        t.painter->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(t.soft);
     }
 
@@ -67,29 +68,29 @@ TEST_F(PictureMemory, APageReleasedAtASceneLoadIsDecodedAgainWithTheSamePixels) 
     SoftwareTarget target(fonts_, kW, kH);
     Enter("gallery");
     DrawWhole(target);
-    EXPECT_TRUE(target.renderer->sceneStarted());
-    EXPECT_EQ(Decoded(*target.renderer), (std::set<std::string>{"Images/Gallery_Texture#0"}));
+    EXPECT_TRUE(target.painter->sceneStarted());
+    EXPECT_EQ(Decoded(*target.painter), (std::set<std::string>{"Images/Gallery_Texture#0"}));
     const std::vector<uint32_t> first = Pixels(target);
-    const uint64_t decodings = target.renderer->pagesDecoded();
+    const uint64_t decodings = target.painter->pagesDecoded();
     // A second frame of the same scene releases nothing and decodes nothing.
     world_->Frames(1);
     DrawWhole(target);
-    EXPECT_FALSE(target.renderer->sceneStarted());
-    EXPECT_EQ(target.renderer->pagesDecoded(), decodings);
+    EXPECT_FALSE(target.painter->sceneStarted());
+    EXPECT_EQ(target.painter->pagesDecoded(), decodings);
 
     // The title refers to none of the gallery's pictures: its page goes.
     Enter("TitleScene");
     DrawWhole(target);
-    const std::set<std::string> title = Decoded(*target.renderer);
+    const std::set<std::string> title = Decoded(*target.painter);
     EXPECT_EQ(title.count("Images/Gallery_Texture#0"), 0u);
     EXPECT_EQ(title.count("Images/Title_Texture#0"), 1u);
-    const uint64_t atTitle = target.renderer->pagesDecoded();
+    const uint64_t atTitle = target.painter->pagesDecoded();
 
     // Back in the gallery its page is decoded again and draws what it drew.
     Enter("gallery");
     DrawWhole(target);
-    EXPECT_EQ(Decoded(*target.renderer), (std::set<std::string>{"Images/Gallery_Texture#0"}));
-    EXPECT_EQ(target.renderer->pagesDecoded(), atTitle + 1);
+    EXPECT_EQ(Decoded(*target.painter), (std::set<std::string>{"Images/Gallery_Texture#0"}));
+    EXPECT_EQ(target.painter->pagesDecoded(), atTitle + 1);
     EXPECT_TRUE(Pixels(target) == first) << "the gallery drawn from its page decoded again differs";
 }
 
@@ -98,9 +99,9 @@ TEST_F(PictureMemory, OnlyWhatShowsIsDecoded) {
     SoftwareTarget target(fonts_, kW, kH);
     Enter("MangaScene");
     DrawWhole(target);
-    EXPECT_EQ(Decoded(*target.renderer),
+    EXPECT_EQ(Decoded(*target.painter),
               (std::set<std::string>{"Images/Manga3_Texture#0", "Images/Manga3_Texture#1"}));
-    const auto line = target.renderer->DecodedPicturesLine("MangaScene");
+    const auto line = target.painter->DecodedPicturesLine("MangaScene");
     EXPECT_EQ(line.rfind("decoded pictures after MangaScene: ", 0), 0u) << line;
 }
 
@@ -108,7 +109,7 @@ TEST_F(PictureMemory, TheLogLineAddsUpItsEntries) {
     SoftwareTarget target(fonts_, kW, kH);
     Enter("TitleScene", 30);
     DrawWhole(target);
-    const std::string line = target.renderer->DecodedPicturesLine("TitleScene");
+    const std::string line = target.painter->DecodedPicturesLine("TitleScene");
     // "decoded pictures after TitleScene: TOTAL KiB (NAME#P N KiB, ..., scaled copies N KiB)"
     const std::string head = "decoded pictures after TitleScene: ";
     ASSERT_EQ(line.rfind(head, 0), 0u) << line;
@@ -135,45 +136,33 @@ TEST_F(PictureMemory, TheLogLineAddsUpItsEntries) {
     EXPECT_EQ(names.front(), "Images/Title_Texture#0") << line;
     // The title's page, 4 bytes a pixel, rounded up to whole KiB.
     size_t bytes = 0;
-    for (const auto& p : target.renderer->decodedPages()) bytes += p.bytes;
+    for (const auto& p : target.painter->decodedPages()) bytes += p.bytes;
     EXPECT_GE(static_cast<size_t>(sum) * 1024, bytes);
-    EXPECT_LT(static_cast<size_t>(sum) * 1024, bytes + 1024 * names.size() + target.renderer->scaledBytes());
+    EXPECT_LT(static_cast<size_t>(sum) * 1024, bytes + 1024 * names.size() + target.painter->scaledBytes());
 }
 
 TEST(Fonts, OneFaceAWeightWhateverTheSizes) {
-    auto same = [](const SDL_Surface* a, const SDL_Surface* b) {
-        if (a == nullptr || b == nullptr || a->w != b->w || a->h != b->h) return false;
-        for (int y = 0; y < a->h; ++y) {
-            if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
-                            static_cast<const uint8_t*>(b->pixels) + y * b->pitch, static_cast<size_t>(a->w) * 4) != 0) {
-                return false;
-            }
-        }
-        return true;
+    auto same = [](const engine::Picture& a, const engine::Picture& b) {
+        return a && b && a.width() == b.width() && a.height() == b.height() &&
+               std::memcmp(a.pixels(), b.pixels(), a.bytes()) == 0;
     };
     engine::Fonts fonts;
     // A text scaled by a tween asks for a new size every frame.
-    for (int size = 20; size < 200; ++size) {
-        SDL_FreeSurface(fonts.Render("謎", size, size % 2 == 0, engine::TextAlign::Centre, 1000));
-    }
+    for (int size = 20; size < 200; ++size) fonts.Render("謎", size, size % 2 == 0, engine::TextAlign::Centre, 1000);
     EXPECT_EQ(fonts.facesOpened(), 2);
     // The face set to a size draws as one opened at that size, and each
     // weight draws as itself.
     engine::Fonts fresh;
     EXPECT_EQ(fonts.LineHeight(40, false), fresh.LineHeight(40, false));
     for (bool bold : {false, true}) {
-        SDL_Surface* a = fonts.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
-        SDL_Surface* b = fresh.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
-        ASSERT_NE(a, nullptr);
+        const engine::Picture a = fonts.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
+        const engine::Picture b = fresh.Render("謎なぞ", 40, bold, engine::TextAlign::Left, 1000);
+        ASSERT_TRUE(a);
         EXPECT_TRUE(same(a, b)) << bold;
-        SDL_FreeSurface(a);
-        SDL_FreeSurface(b);
     }
-    SDL_Surface* regular = fonts.Render("謎なぞ", 40, false, engine::TextAlign::Left, 1000);
-    SDL_Surface* bold = fonts.Render("謎なぞ", 40, true, engine::TextAlign::Left, 1000);
+    const engine::Picture regular = fonts.Render("謎なぞ", 40, false, engine::TextAlign::Left, 1000);
+    const engine::Picture bold = fonts.Render("謎なぞ", 40, true, engine::TextAlign::Left, 1000);
     EXPECT_FALSE(same(regular, bold));
-    SDL_FreeSurface(regular);
-    SDL_FreeSurface(bold);
 }
 
 TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
@@ -200,25 +189,25 @@ TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
     engine::Fonts fonts;
     SoftwareTarget parts(fonts, w, h);
     SoftwareTarget whole(fonts, w, h);
-    const SDL_Rect viewport{0, 0, w, h};
+    const engine::IntRect viewport{0, 0, w, h};
     int inParts = 0;
     for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i) {
         number->transform().localPosition.x += 37.0f;
         number->transform().localPosition.y -= 171.0f;
         world.Frames(1);
-        parts.renderer->Draw(world.engine(), viewport);
+        parts.painter->Draw(world.engine(), viewport);
         long long area = 0;
-        for (const engine::IntRect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        for (const engine::IntRect& r : parts.painter->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
         inParts += area > 0 && area < static_cast<long long>(w) * h ? 1 : 0;
-        whole.renderer->Draw(world.engine(), viewport);
-        whole.renderer->Invalidate();
-        whole.renderer->Finish(engine::Repaint::Whole);
+        whole.painter->Draw(world.engine(), viewport);
+        whole.painter->Invalidate();
+        whole.painter->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(parts.soft);
         SDL_RenderPresent(whole.soft);
         EXPECT_TRUE(parts.SamePicture(whole)) << "frame " << i << " repainted in parts differs from the whole drawing";
     }
     EXPECT_GE(inParts, 4);
-    EXPECT_LE(parts.renderer->scaledBytes(), size_t{24} << 20);
+    EXPECT_LE(parts.painter->scaledBytes(), size_t{24} << 20);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "engine/render/PicturePrefetch.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Ui.h"
 #include "game/Game.h"
@@ -296,17 +297,17 @@ TEST(ScenePictures, TheTitleDrawnWithItsPicturesDecodedAheadIsTheSame) {
     world.Boot();
     ASSERT_TRUE(world.RunUntil([&] { return world.engine().sceneName() == game::kFirstScene; }, 1200));
     world.Frames(2);
-    const SDL_Rect viewport{0, 0, o.screenW, o.screenH};
+    const engine::IntRect viewport{0, 0, o.screenW, o.screenH};
     testing_support::SoftwareTarget direct(fonts, o.screenW, o.screenH);
-    direct.renderer->Draw(world.engine(), viewport);
-    direct.renderer->Finish(engine::Repaint::Whole);
+    direct.painter->Draw(world.engine(), viewport);
+    direct.painter->Finish(engine::Repaint::Whole);
 
     engine::PicturePrefetch prefetch(engine::ScenePictures(world.engine().resources().root(), game::kFirstScene));
     testing_support::SoftwareTarget ahead(fonts, o.screenW, o.screenH);
-    ahead.renderer->UsePrefetch(&prefetch);
-    ahead.renderer->Draw(world.engine(), viewport);
-    ahead.renderer->Finish(engine::Repaint::Whole);
-    ahead.renderer->UsePrefetch(nullptr);
+    ahead.painter->UsePrefetch(&prefetch);
+    ahead.painter->Draw(world.engine(), viewport);
+    ahead.painter->Finish(engine::Repaint::Whole);
+    ahead.painter->UsePrefetch(nullptr);
     EXPECT_GE(prefetch.taken(), 1);
     EXPECT_TRUE(ahead.SamePicture(direct));
 }

@@ -80,15 +80,17 @@ TEST(RendererChoice, NoDeviceFolderAtAllMeansNoGraphicsDevice) {
     EXPECT_FALSE(engine::HasGraphicsDevice(fs::temp_directory_path() / "renderer-choice-no-such-folder"));
 }
 
-TEST(RendererChoice, ParsesOnlyTheThreeNames) {
+TEST(RendererChoice, ParsesOnlyTheFourNames) {
     engine::RendererWish wish = engine::RendererWish::Gpu;
     ASSERT_TRUE(engine::ParseRendererWish("software", wish));
     EXPECT_EQ(wish, engine::RendererWish::Software);
     ASSERT_TRUE(engine::ParseRendererWish("auto", wish));
     EXPECT_EQ(wish, engine::RendererWish::Auto);
+    ASSERT_TRUE(engine::ParseRendererWish("gl", wish));
+    EXPECT_EQ(wish, engine::RendererWish::Gl);
     ASSERT_TRUE(engine::ParseRendererWish("gpu", wish));
     EXPECT_EQ(wish, engine::RendererWish::Gpu);
-    for (const char* bad : {"", "GPU", "opengl", "soft"}) {
+    for (const char* bad : {"", "GPU", "opengl", "soft", "GL"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(engine::ParseRendererWish(bad, wish));
         EXPECT_EQ(wish, engine::RendererWish::Gpu);  // left as it was

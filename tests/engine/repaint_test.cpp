@@ -15,7 +15,8 @@
 
 #include "boot/BlackOutController.h"
 #include "boot/LayoutController.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/SoftwareTarget.h"
@@ -56,13 +57,13 @@ protected:
     // Draws the current frame with both renderers and compares the pictures.
     // Returns the area the repainting one drew.
     long long Draw() {
-        const SDL_Rect viewport{0, 0, kW, kH};
-        parts_->renderer->Draw(world_->engine(), viewport);
-        whole_->renderer->Draw(world_->engine(), viewport);
-        const long long drawn = Area(parts_->renderer->Finish(engine::Repaint::Changed));
+        const engine::IntRect viewport{0, 0, kW, kH};
+        parts_->painter->Draw(world_->engine(), viewport);
+        whole_->painter->Draw(world_->engine(), viewport);
+        const long long drawn = Area(parts_->painter->Finish(engine::Repaint::Changed));
         // The reference draws everything, changed or not.
-        whole_->renderer->Invalidate();
-        whole_->renderer->Finish(engine::Repaint::Whole);
+        whole_->painter->Invalidate();
+        whole_->painter->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(parts_->soft);
         SDL_RenderPresent(whole_->soft);
         ++frames_;
@@ -94,7 +95,7 @@ protected:
         // What is drawn there tells which drawing went wrong.
         std::ostringstream over;
         const SDL_Point p{first % kW, first / kW};
-        for (const engine::DrawCommand& c : parts_->renderer->commands()) {
+        for (const engine::DrawCommand& c : parts_->painter->commands()) {
             if (!c.bounds.Contains(p.x, p.y)) continue;
             over << "\n  " << (c.texture != engine::kNoTexture ? "picture" : "fill") << " from " << c.src.x << "," << c.src.y << " "
                  << c.src.w << "x" << c.src.h << " to " << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h
@@ -192,30 +193,30 @@ TEST_F(RepaintTest, AFadeOverAStillScreenCopiesThePictureUnderItAsItWouldDrawIt)
             return HasFailure() || (world_->engine().sceneName() == "TitleScene" && !game::BlackOutController::isBlackOuting);
         },
         600));
-    EXPECT_GT(parts_->renderer->drawnOverBase(), 5u) << "the fade over the gallery copied nothing";
+    EXPECT_GT(parts_->device->drawnOverBase(), 5u) << "the fade over the gallery copied nothing";
 }
 
 TEST_F(RepaintTest, AnUnchangedFrameDrawsNothingAndALostPictureIsDrawnWhole) {
     Start("gallery");
     Frames(3);
-    const SDL_Rect viewport{0, 0, kW, kH};
+    const engine::IntRect viewport{0, 0, kW, kH};
     for (engine::Repaint mode : {engine::Repaint::Changed, engine::Repaint::Whole}) {
         SCOPED_TRACE(mode == engine::Repaint::Changed ? "changed" : "whole");
         // The same frame again: nothing to draw.
-        parts_->renderer->Draw(world_->engine(), viewport);
-        EXPECT_TRUE(parts_->renderer->Finish(mode).empty());
+        parts_->painter->Draw(world_->engine(), viewport);
+        EXPECT_TRUE(parts_->painter->Finish(mode).empty());
         // The target lost its picture: all of it, letterbox included.
-        parts_->renderer->Invalidate();
-        parts_->renderer->Draw(world_->engine(), viewport);
-        const std::span<const engine::IntRect> drawn = parts_->renderer->Finish(mode);
+        parts_->painter->Invalidate();
+        parts_->painter->Draw(world_->engine(), viewport);
+        const std::span<const engine::IntRect> drawn = parts_->painter->Finish(mode);
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].w, kW);
         EXPECT_EQ(drawn[0].h, kH);
     }
     // A smaller viewport in the same target (a letterboxed window) is a new
     // picture: drawn whole.
-    parts_->renderer->Draw(world_->engine(), SDL_Rect{0, 60, kW, kH - 120});
-    EXPECT_EQ(Area(parts_->renderer->Finish(engine::Repaint::Changed)), static_cast<long long>(kW) * kH);
+    parts_->painter->Draw(world_->engine(), engine::IntRect{0, 60, kW, kH - 120});
+    EXPECT_EQ(Area(parts_->painter->Finish(engine::Repaint::Changed)), static_cast<long long>(kW) * kH);
 }
 
 // A picture turned about y shows narrower as it turns and mirrored once it
@@ -226,11 +227,11 @@ TEST_F(RepaintTest, APictureTurnedAboutYForeshortensAndMirrors) {
     engine::GameObject& cat = Named("CatOpaque");
     auto command = [&]() -> engine::DrawCommand {
         // The cat's picture: the one command that changed from the last frame.
-        const std::vector<engine::DrawCommand> before(parts_->renderer->commands().begin(),
-                                                      parts_->renderer->commands().end());
+        const std::vector<engine::DrawCommand> before(parts_->painter->commands().begin(),
+                                                      parts_->painter->commands().end());
         world_->engine().RunFrame();
         Draw();
-        const std::span<const engine::DrawCommand> now = parts_->renderer->commands();
+        const std::span<const engine::DrawCommand> now = parts_->painter->commands();
         for (size_t i = 0; i < now.size() && i < before.size(); ++i) {
             if (!(now[i] == before[i])) return now[i];
         }

@@ -11,9 +11,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/render/Painter.h"
 #include "engine/ui/Ui.h"
-#include "tests/support/SoftwareTarget.h"
+#include "tests/support/RecordingDevice.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -35,13 +35,13 @@ protected:
         engine_ = std::make_unique<engine::Engine>(config, platform_);
         canvas_ = &engine_->CreateObject("Canvas");
         canvas_->AddComponent<engine::Canvas>();
-        target_ = std::make_unique<testing_support::SoftwareTarget>(fonts_, kSide, kSide);
+        painter_ = std::make_unique<engine::Painter>(device_, text_);
     }
 
     // Records a frame of the scene; its commands.
     std::span<const engine::DrawCommand> Record() {
-        target_->renderer->Draw(*engine_, SDL_Rect{0, 0, kSide, kSide});
-        return target_->renderer->commands();
+        painter_->Draw(*engine_, engine::IntRect{0, 0, kSide, kSide});
+        return painter_->commands();
     }
 
     // A UI object of `size` at `position` from its parent's centre.
@@ -58,7 +58,7 @@ protected:
     // records it.
     std::array<int, 4> Drawn() {
         const auto commands = Record();
-        target_->renderer->Finish(engine::Repaint::Whole);
+        painter_->Finish(engine::Repaint::Whole);
         EXPECT_EQ(commands.size(), 1u);
         if (commands.empty()) return {};
         const auto& c = commands[0].color;
@@ -74,8 +74,9 @@ protected:
     engine::HeadlessPlatform platform_;
     std::unique_ptr<engine::Engine> engine_;
     GameObject* canvas_ = nullptr;
-    engine::Fonts fonts_;
-    std::unique_ptr<testing_support::SoftwareTarget> target_;
+    testing_support::RecordingDevice device_{kSide, kSide};
+    testing_support::BlankText text_;
+    std::unique_ptr<engine::Painter> painter_;
 };
 
 TEST_F(UiDrawing, APressedButtonDrawsItsImageDarkerUntilThePressEnds) {
@@ -150,7 +151,7 @@ TEST_F(UiDrawing, AScrollViewInsideAnotherShowsOnlyWhatLiesInsideBoth) {
             const auto& clip = commands[0].clip;
             EXPECT_EQ((std::array<int, 4>{clip.x, clip.y, clip.w, clip.h}), c.shown);
         }
-        target_->renderer->Finish(engine::Repaint::Whole);
+        painter_->Finish(engine::Repaint::Whole);
         inner.SetActive(false);
         inner.SetParent(nullptr);
     }

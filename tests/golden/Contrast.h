@@ -23,7 +23,8 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/ui/Ui.h"
 #include "tests/golden/ContrastFigure.h"
 #include "tests/support/SoftwareTarget.h"
@@ -58,13 +59,13 @@ inline std::vector<TextContrast> MeasureTexts(app::Session& session, engine::Fon
     const int h = e.device().screenHeight;
     testing_support::SoftwareTarget target(fonts, w, h);
     app::AdOverlay overlay;
-    const SDL_Rect viewport{0, 0, w, h};
+    const engine::IntRect viewport{0, 0, w, h};
     const auto draw = [&]() {
         Picture p;
-        target.renderer->Invalidate();
-        target.renderer->Draw(e, viewport);
-        overlay.Draw(*target.renderer, session.ads().Screen(), viewport);
-        target.renderer->Finish(engine::Repaint::Whole);
+        target.painter->Invalidate();
+        target.painter->Draw(e, viewport);
+        overlay.Draw(*target.painter, session.ads().Screen(), viewport);
+        target.painter->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(target.soft);
         p.w = w;
         p.h = h;

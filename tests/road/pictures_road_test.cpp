@@ -11,7 +11,8 @@
 #include <string>
 
 #include "app/Session.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "engine/ui/Ui.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
@@ -60,16 +61,16 @@ TEST(PicturesAlongTheRoad, EachSceneHoldsOnlyThePagesItRefersTo) {
         // picture drawn whole, are passed over: the scene's first frame is
         // then the first one after its fade.
         if (e.sceneLoads() != loads || (hooks.fading && hooks.fading())) return;
-        target.renderer->Draw(e, SDL_Rect{0, 0, kW, kH});
-        target.renderer->Finish(engine::Repaint::Changed);
+        target.painter->Draw(e, engine::IntRect{0, 0, kW, kH});
+        target.painter->Finish(engine::Repaint::Changed);
         SDL_RenderPresent(target.soft);
-        if (!target.renderer->sceneStarted() || !firstFault.empty()) return;
+        if (!target.painter->sceneStarted() || !firstFault.empty()) return;
         ++scenes;
         std::set<std::string> referred;
         for (const auto& r : e.sceneRoots()) Referred(*r, referred);
         for (const auto& r : e.persistentRoots()) Referred(*r, referred);
         std::set<std::string> quests;
-        for (const auto& p : target.renderer->decodedPages()) {
+        for (const auto& p : target.painter->decodedPages()) {
             const std::string name = p.sheet + "#" + std::to_string(p.page);
             if (referred.count(name) == 0) {
                 firstFault = e.sceneName() + " holds " + name + ", which nothing of it refers to";

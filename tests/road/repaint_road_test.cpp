@@ -12,7 +12,8 @@
 
 #include "app/AdOverlay.h"
 #include "app/Session.h"
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/platform/sdl/Fonts.h"
 #include "runner/Runner.h"
 #include "runner/Script.h"
 #include "tests/support/SoftwareTarget.h"
@@ -34,9 +35,9 @@ using testing_support::SoftwareTarget;
 
 // Records the frame with the advertisements over it, as the window does.
 void Record(SoftwareTarget& t, app::AdOverlay& ads, app::Session& session) {
-    const SDL_Rect viewport{0, 0, kW, kH};
-    t.renderer->Draw(session.engine(), viewport);
-    ads.Draw(*t.renderer, session.ads().Screen(), viewport);
+    const engine::IntRect viewport{0, 0, kW, kH};
+    t.painter->Draw(session.engine(), viewport);
+    ads.Draw(*t.painter, session.ads().Screen(), viewport);
 }
 
 TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
@@ -64,20 +65,20 @@ TEST(RepaintAlongTheRoad, EveryFrameDrawnInPartsIsTheWholePicture) {
         // Under the fader every frame is a new picture, drawn whole (and
         // costly): passed over, and the picture after it drawn whole.
         if (hooks.fading && hooks.fading()) {
-            parts.renderer->Invalidate();
+            parts.painter->Invalidate();
             return;
         }
         Record(parts, partsAds, session);
         long long area = 0;
-        for (const engine::IntRect& r : parts.renderer->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
+        for (const engine::IntRect& r : parts.painter->Finish(engine::Repaint::Changed)) area += static_cast<long long>(r.w) * r.h;
         SDL_RenderPresent(parts.soft);
         const bool partial = area > 0 && area < static_cast<long long>(kW) * kH;
         inParts += partial ? 1 : 0;
         unchanged += area == 0 ? 1 : 0;
         if (!partial && !(area == 0 && frames % kUnchangedCheckEvery == 0)) return;
         Record(whole, wholeAds, session);
-        whole.renderer->Invalidate();
-        whole.renderer->Finish(engine::Repaint::Whole);
+        whole.painter->Invalidate();
+        whole.painter->Finish(engine::Repaint::Whole);
         SDL_RenderPresent(whole.soft);
         ++compared;
         if (!parts.SamePicture(whole)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's renderer on an SDL software renderer that draws into a picture
+// The engine's painter on an SDL software renderer that draws into a picture
 // of its own, for tests that look at what is drawn.
 
 #include <SDL2/SDL.h>
@@ -8,22 +8,27 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/platform/sdl/Renderer.h"
+#include "engine/platform/sdl/Fonts.h"
+#include "engine/platform/sdl/SdlDevice.h"
+#include "engine/render/Painter.h"
 
 namespace testing_support {
 
 struct SoftwareTarget {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* soft = nullptr;
-    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::SdlDevice> device;
+    std::unique_ptr<engine::Painter> painter;
 
-    SoftwareTarget(engine::Fonts& fonts, int w, int h) {
+    SoftwareTarget(engine::TextRaster& fonts, int w, int h) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         soft = SDL_CreateSoftwareRenderer(surface);
-        renderer = std::make_unique<engine::Renderer>(soft, fonts);
+        device = std::make_unique<engine::SdlDevice>(soft);
+        painter = std::make_unique<engine::Painter>(*device, fonts);
     }
     ~SoftwareTarget() {
-        renderer.reset();
+        painter.reset();
+        device.reset();
         SDL_DestroyRenderer(soft);
         SDL_FreeSurface(surface);
     }

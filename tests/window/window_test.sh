@@ -13,11 +13,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # 1. Start to the title, quitting by itself a few frames after the title is
 # on screen (its first frame writes to the store and starts its music):
-# drawing on the processor (what a display without a graphics card gets)
-# and through the accelerated renderer, with sound and muted.
+# drawing on the processor (what a display without a graphics card gets),
+# through the accelerated renderer and with the OpenGL ES 2 device, with
+# sound and muted.
 # The frame of the first line of FILE holding TEXT (nothing when none does).
 frame_of() { { grep -F -- "$2" "$1" || true; } | head -n 1 | sed -E 's/^\{"f":([0-9]+),.*/\1/'; }
-for run in "auto sound" "gpu --mute"; do
+for run in "auto sound" "gpu --mute" "gl --mute"; do
     read -r renderer sound <<<"$run"
     rm -f "$tmp/start.jsonl"
     args=(--window 540x960 --renderer "$renderer" --quit-on-scene TitleScene)

@@ -1,5 +1,6 @@
 #include "engine/platform/sdl/Fonts.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <dlfcn.h>
 
@@ -133,15 +134,23 @@ void* Fonts::Sized(int pixelSize, bool bold) {
     return face.font;
 }
 
-SDL_Surface* Fonts::Render(const std::string& text, int pixelSize, bool bold, TextAlign align, int wrap) {
+Picture Fonts::Render(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) {
     auto* font = static_cast<TTF_Font*>(Sized(pixelSize, bold));
     library_->setWrappedAlign(font, align == TextAlign::Right  ? TTF_WRAPPED_ALIGN_RIGHT
                                     : align == TextAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
                                                                : TTF_WRAPPED_ALIGN_CENTER);
     // Strings may come from typing: the font code gets valid UTF-8 only.
     const std::string safe = Utf8Sanitized(text);
-    return library_->renderWrapped(font, safe.c_str(), SDL_Color{255, 255, 255, 255},
-                                   static_cast<Uint32>(std::max(wrap, 1)));
+    SDL_Surface* s = library_->renderWrapped(font, safe.c_str(), SDL_Color{255, 255, 255, 255},
+                                             static_cast<Uint32>(std::max(wrap, 1)));
+    if (s == nullptr) return {};
+    Picture out(s->w, s->h);
+    if (out && SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
+                                 out.pixels(), out.pitch()) != 0) {
+        out = Picture();
+    }
+    SDL_FreeSurface(s);
+    return out;
 }
 
 int Fonts::LineHeight(int pixelSize, bool bold) {

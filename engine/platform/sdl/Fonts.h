@@ -12,34 +12,29 @@
 // size holds its tables again, and a text scaled by a tween asks for a new
 // size every frame).
 
-#include <SDL2/SDL.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/render/TextRaster.h"
 
 namespace engine {
 
-class Fonts {
+class Fonts final : public TextRaster {
 public:
     // Finds the faces among the system's fonts and begins loading; throws
     // std::runtime_error naming what it looked for when no face is there.
     Fonts();
-    ~Fonts();
+    ~Fonts() override;
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // `text` (UTF-8; invalid sequences are replaced) drawn white on
-    // transparent at `pixelSize`, broken into lines at most `wrap` pixels
-    // wide, the lines aligned; the caller frees it (SDL_FreeSurface). Null
-    // when there is nothing to draw. Throws std::runtime_error when the font
-    // library or a face cannot be opened, saying which and why.
-    SDL_Surface* Render(const std::string& text, int pixelSize, bool bold, TextAlign align, int wrap);
-    // The height of a line at `pixelSize`, or 0 if the faces cannot be opened.
-    int LineHeight(int pixelSize, bool bold);
+    // SDL_ttf's blended rendering, as RGBA. Also throws when the font
+    // library cannot be loaded.
+    Picture Render(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) override;
+    int LineHeight(int pixelSize, bool bold) override;
     // How many times a face file was opened (each face once, whatever the sizes).
     // Waits for the loading thread.
     int facesOpened();

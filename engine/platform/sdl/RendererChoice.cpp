@@ -36,6 +36,8 @@ bool ParseRendererWish(std::string_view name, RendererWish& wish) {
         wish = RendererWish::Gpu;
     } else if (name == "software") {
         wish = RendererWish::Software;
+    } else if (name == "gl") {
+        wish = RendererWish::Gl;
     } else {
         return false;
     }
@@ -65,7 +67,28 @@ bool TriesAccelerated(RendererWish wish, bool hasGraphicsDevice) {
 
 bool KeepsAccelerated(RendererWish wish, bool onProcessor) { return wish == RendererWish::Gpu || !onProcessor; }
 
+Uint32 PrepareWindow(RendererWish wish) {
+    if (wish != RendererWish::Gl) return 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return SDL_WINDOW_OPENGL;
+}
+
 OpenedRenderer OpenRenderer(SDL_Window* window, RendererWish wish) {
+    if (wish == RendererWish::Gl) {
+        OpenedRenderer out;
+        out.gl = SDL_GL_CreateContext(window);
+        if (out.gl == nullptr) return out;
+        if (SDL_GL_MakeCurrent(window, out.gl) != 0) {
+            SDL_GL_DeleteContext(out.gl);
+            out.gl = nullptr;
+            return out;
+        }
+        out.vsync = SDL_GL_SetSwapInterval(1) == 0;
+        return out;
+    }
     // The graphics card draws a whole frame at no cost to the processor. Where
     // there is none, the accelerated renderer is a rasteriser on the processor
     // that shades every pixel of every frame; drawing in software, only what

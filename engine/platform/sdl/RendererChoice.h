@@ -11,10 +11,11 @@
 
 namespace engine {
 
-// What the user asked for: "auto", "gpu" or "software".
-enum class RendererWish { Auto, Gpu, Software };
+// What the user asked for: "auto", "gpu", "software" or "gl" (a context
+// of OpenGL ES 2 for the GL drawing device, not an SDL renderer).
+enum class RendererWish { Auto, Gpu, Software, Gl };
 
-// False for a name that is none of the three.
+// False for a name that is none of the four.
 bool ParseRendererWish(std::string_view name, RendererWish& wish);
 
 // A graphics device the desktop may draw with, under `devRoot` (normally
@@ -34,6 +35,9 @@ bool KeepsAccelerated(RendererWish wish, bool onProcessor);
 
 struct OpenedRenderer {
     SDL_Renderer* renderer = nullptr;
+    // For RendererWish::Gl, instead of a renderer: the window's OpenGL ES 2
+    // context, current.
+    SDL_GLContext gl = nullptr;
     // Drawn on the processor into the window surface, with framebuffer
     // acceleration off: only what changed needs drawing again.
     bool surface = false;
@@ -41,8 +45,13 @@ struct OpenedRenderer {
     bool vsync = false;
 };
 
-// Opens the renderer `wish` calls for in `window`; renderer is null when
-// nothing can draw (SDL_GetError says why).
+// What a window needs for `wish`, asked before it is made: the flags it is
+// made with (SDL_WINDOW_OPENGL for RendererWish::Gl, which also asks SDL for
+// OpenGL ES 2.0 contexts; none otherwise).
+Uint32 PrepareWindow(RendererWish wish);
+
+// Opens the renderer `wish` calls for in `window`; renderer (and gl) are
+// null when nothing can draw (SDL_GetError says why).
 OpenedRenderer OpenRenderer(SDL_Window* window, RendererWish wish);
 
 }  // namespace engine
