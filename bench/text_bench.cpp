@@ -135,7 +135,7 @@ void StbScreen(benchmark::State& state, const std::string& scene) {
 void TtfScreen(benchmark::State& state, const std::string& scene) {
     const std::vector<Shown>& texts = Screens().at(scene);
     for (auto _ : state) {
-        for (const Shown& s : texts) SDL_FreeSurface(Ttf().Render(s.text, s.pixelSize, s.bold, s.align, s.wrap));
+        for (const Shown& s : texts) benchmark::DoNotOptimize(Ttf().Render(s.text, s.pixelSize, s.bold, s.align, s.wrap));
     }
     state.counters["texts"] = static_cast<double>(texts.size());
 }
@@ -165,7 +165,7 @@ void TtfFirst(benchmark::State& state, const std::string& scene) {
         auto f = std::make_unique<engine::Fonts>();
         benchmark::DoNotOptimize(f->LineHeight(40, false) + f->LineHeight(40, true));
         state.ResumeTiming();
-        for (const Shown& s : texts) SDL_FreeSurface(f->Render(s.text, s.pixelSize, s.bold, s.align, s.wrap));
+        for (const Shown& s : texts) benchmark::DoNotOptimize(f->Render(s.text, s.pixelSize, s.bold, s.align, s.wrap));
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
