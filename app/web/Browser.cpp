@@ -15,13 +15,17 @@
 #include <string>
 
 #include "BuildSettings.h"
+#include "app/AdOverlay.h"
 #include "app/Letterbox.h"
 #include "app/Options.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/platform/gl/GlDevice.h"
 #include "engine/platform/web/WebPlatform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Painter.h"
+#include "engine/render/StbText.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
 #include "game/Game.h"
@@ -33,6 +37,9 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataFolder = "/data";
 constexpr const char* kAssetsFolder = "/assets";
+// The page's own faces (a subset of the desktop's, made by the web build).
+constexpr const char* kRegularFace = "/assets/Fonts/NotoSansJP-Regular.otf";
+constexpr const char* kBoldFace = "/assets/Fonts/NotoSansJP-Bold.otf";
 constexpr double kFrameMs = 1000.0 / 60.0;
 // An animation frame this much early still runs (their times jitter).
 constexpr double kEarlyMs = 2.0;
@@ -73,6 +80,9 @@ private:
     // Draws the frame: the one place the drawing is done.
     void Draw();
     engine::Vec2 ToScreen(double cssX, double cssY) const;
+    // A full-screen ad takes every press (`pressed`) and release while it
+    // shows; a press on its close button closes it.
+    bool AdTakes(bool pressed, double cssX, double cssY);
     engine::EventSystem* input();
     void FirstGesture();
     void FollowFocus();
@@ -92,6 +102,10 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<engine::FrameLoop> loop_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    std::unique_ptr<engine::StbText> text_;
+    std::unique_ptr<engine::GlDevice> device_;
+    std::unique_ptr<engine::Painter> painter_;
+    AdOverlay ads_;
     Typing typing_;
     int canvasW_ = 0;
     int canvasH_ = 0;
@@ -132,6 +146,20 @@ void Page::Start() {
         platform_->Error("cannot draw: this browser gives the page no WebGL");
     } else {
         emscripten_webgl_make_context_current(gl_);
+        try {
+            text_ = std::make_unique<engine::StbText>(engine::FontSource::File(kRegularFace),
+                                                      engine::FontSource::File(kBoldFace));
+            // The browser shows the canvas once the animation frame ends.
+            device_ = std::make_unique<engine::GlDevice>(nullptr, [] {}, [this](int& w, int& h) {
+                w = canvasW_;
+                h = canvasH_;
+            });
+            painter_ = std::make_unique<engine::Painter>(*device_, *text_);
+        } catch (const std::exception& e) {
+            platform_->Error(std::string("cannot draw: ") + e.what());
+            painter_.reset();
+            device_.reset();
+        }
     }
     Relayout();
     emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
@@ -234,20 +262,12 @@ void Page::Show(engine::Engine& eng, bool sceneLoaded) {
 }
 
 void Page::Draw() {
-    if (gl_ <= 0) return;
+    if (gl_ <= 0 || !painter_) return;
     emscripten_webgl_make_context_current(gl_);
-    // The game's screen on the letterbox's bars; until the scene is drawn
-    // here, the screen is cleared to the title's ground colour.
-    glViewport(0, 0, canvasW_, canvasH_);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    // GL's origin is the bottom left.
-    glScissor(viewport_.x, canvasH_ - viewport_.y - viewport_.h, viewport_.w, viewport_.h);
-    glClearColor(0.98f, 0.93f, 0.84f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    // The canvas does not keep its pixels between frames: each is drawn whole.
+    painter_->Draw(session_->engine(), viewport_);
+    ads_.Draw(*painter_, session_->ads().Screen(), viewport_);
+    device_->Present(painter_->Finish(engine::Repaint::Whole));
 }
 
 void Page::Relayout() {
@@ -257,6 +277,19 @@ void Page::Relayout() {
     canvasH_ = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
     emscripten_set_canvas_element_size(kCanvas, canvasW_, canvasH_);
     viewport_ = Letterbox(canvasW_, canvasH_);
+    if (painter_) painter_->Invalidate();
+}
+
+bool Page::AdTakes(bool pressed, double cssX, double cssY) {
+    if (!session_ || !session_->ads().Screen().fullScreenShowing()) return false;
+    if (pressed) {
+        const double sx = cssW_ > 0.0 ? canvasW_ / cssW_ : 1.0;
+        const double sy = cssH_ > 0.0 ? canvasH_ / cssH_ : 1.0;
+        const int x = static_cast<int>(cssX * sx);
+        const int y = static_cast<int>(cssY * sy);
+        if (ads_.HitsClose(x, y)) session_->ads().CloseFullScreen();
+    }
+    return true;
 }
 
 engine::Vec2 Page::ToScreen(double cssX, double cssY) const {
@@ -285,6 +318,7 @@ EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     p.mouseY_ = e->targetY;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) p.FirstGesture();
     if (in == nullptr || e->button != 0) return EM_FALSE;
+    if (p.AdTakes(type == EMSCRIPTEN_EVENT_MOUSEDOWN, e->targetX, e->targetY)) return EM_TRUE;
     const engine::Vec2 at = p.ToScreen(e->targetX, e->targetY);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
@@ -333,6 +367,7 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
+        if (p.touch_ < 0 && p.AdTakes(type == EMSCRIPTEN_EVENT_TOUCHSTART, t.targetX, t.targetY)) continue;
         const engine::Vec2 at = p.ToScreen(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
             p.touch_ = t.identifier;

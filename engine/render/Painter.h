@@ -54,7 +54,7 @@ enum class Repaint {
     Changed,
 };
 
-class Painter : private DrawSink {
+class Painter final : private DrawSink {
 public:
     // Neither is owned; both outlive the painter.
     Painter(DrawDevice& device, TextRaster& text);
