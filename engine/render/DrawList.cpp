@@ -7,7 +7,7 @@ namespace engine {
 
 bool DrawCommand::operator==(const DrawCommand& o) const {
     return texture == o.texture && serial == o.serial && src == o.src && dst == o.dst && angle == o.angle &&
-           color == o.color && flip == o.flip && clip == o.clip;
+           color == o.color && flip == o.flip && opaque == o.opaque && clip == o.clip;
 }
 
 namespace {

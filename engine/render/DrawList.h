@@ -25,6 +25,9 @@ struct DrawCommand {
     double angle = 0.0;
     Flip flip = Flip::None;
     Rgba8 color{};
+    // Every pixel it draws is drawn at full strength (an opaque picture,
+    // unturned, untinted in alpha): a device may draw it without blending.
+    bool opaque = false;
     // Target pixels it may draw in.
     IntRect clip{};
     // Target pixels it may touch: its rectangle (turned) within its clip.

@@ -139,7 +139,7 @@ void Painter::Draw(const Engine& engine, IntRect viewport) {
 }
 
 void Painter::Record(TextureId texture, uint64_t serial, IntRect src, FloatRect dst, double angle, Rgba8 color,
-                      Flip flip) {
+                      Flip flip, bool opaque) {
     DrawCommand c{.texture = texture,
                   .serial = serial,
                   .src = src,
@@ -147,6 +147,7 @@ void Painter::Record(TextureId texture, uint64_t serial, IntRect src, FloatRect 
                   .angle = angle,
                   .flip = flip,
                   .color = color,
+                  .opaque = opaque && angle == 0.0 && color.a == 255,
                   .clip = recordClip_};
     c.bounds = Intersection(Covered(dst, angle, flip), recordClip_);
     if (c.bounds.empty()) return;
@@ -324,7 +325,7 @@ void Painter::DrawSprite(const SpriteItem& item) {
         Record(kNoTexture, 0, {}, dst, 0.0, tint);
         return;
     }
-    Record(tex, serial, src, dst, -rotation, tint, item.flip);
+    Record(tex, serial, src, dst, -rotation, tint, item.flip, picture && tex != white_ && sprite->opaque);
 }
 
 Painter::TextEntry* Painter::TextTexture(const void* key, std::string_view text, int pixelSize, int wrap,

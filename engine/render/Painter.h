@@ -157,7 +157,7 @@ private:
     IntRect ToTarget(Rect screen) const;
     void Fill(IntRect r, Color c);
     void Record(TextureId texture, uint64_t serial, IntRect src, FloatRect dst, double angle, Rgba8 color,
-                Flip flip = Flip::None);
+                Flip flip = Flip::None, bool opaque = false);
     void Purge();
 
     DrawDevice& device_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -194,6 +195,47 @@ TEST(PainterPictures, EveryTextureMadeOverTheScenesIsGivenBackOnce) {
     }
     EXPECT_TRUE(device.sizes.empty()) << device.sizes.size() << " textures left";
     EXPECT_EQ(device.unknownDestroyed, 0);
+}
+
+// An opaque sprite (the title's background) is said to be drawn at full
+// strength, which lets a device copy it without blending; turned (its
+// corners then show what lies under it) or made translucent, it is not.
+TEST(PainterPictures, OnlyAnUnturnedFullStrengthOpaqueSpriteIsDrawnOpaque) {
+    app::Options o = testing_support::TestWorld::DefaultOptions();
+    o.screenW = 270;
+    o.screenH = 480;
+    testing_support::TestWorld world(o);
+    world.Boot();
+    RecordingDevice device(o.screenW, o.screenH);
+    BlankText text;
+    engine::Painter painter(device, text);
+    for (int i = 0; i < 1200 && world.engine().sceneName() != "TitleScene"; ++i) world.engine().RunFrame();
+    ASSERT_EQ(world.engine().sceneName(), "TitleScene");
+    engine::GameObject* back = world.engine().Find("Background");
+    ASSERT_NE(back, nullptr);
+    auto* image = back->GetComponent<engine::Image>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->sprite != nullptr && image->sprite->opaque);
+    struct Case {
+        const char* what;
+        float turn;
+        float alpha;
+        bool opaque;
+    };
+    for (const Case& c : {Case{"as it is", 0.0f, 1.0f, true}, Case{"turned", 10.0f, 1.0f, false},
+                          Case{"translucent", 0.0f, 0.5f, false}}) {
+        back->transform().localEulerAngles.z = c.turn;
+        image->color.a = c.alpha;
+        painter.Draw(world.engine(), {0, 0, o.screenW, o.screenH});
+        painter.Finish(engine::Repaint::Whole);
+        // The background is the first picture drawn.
+        const auto commands = painter.commands();
+        const auto first = std::find_if(commands.begin(), commands.end(),
+                                        [](const engine::DrawCommand& d) { return d.texture != engine::kNoTexture; });
+        ASSERT_NE(first, commands.end()) << c.what;
+        EXPECT_EQ(first->src.w, image->sprite->w) << c.what;
+        EXPECT_EQ(first->opaque, c.opaque) << c.what;
+    }
 }
 
 }  // namespace

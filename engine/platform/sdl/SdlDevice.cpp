@@ -184,6 +184,7 @@ void SdlDevice::Replay(IntRect area, size_t first, size_t end, bool background) 
     const SDL_Rect sa = ToSdl(a);
     SDL_RenderSetClipRect(renderer_, &sa);
     if (background) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
         SDL_RenderFillRect(renderer_, &sa);
     }
@@ -202,6 +203,10 @@ void SdlDevice::Execute(const DrawCommand& c, IntRect clip) {
     if (c.texture == kNoTexture) {
         SDL_RenderSetClipRect(renderer_, &sclip);
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+        // An opaque fill blended gives its own colour: on the processor SDL
+        // blends every pixel of a fill in blending mode, several times the
+        // work of setting them (the white ground under each whole drawing).
+        SDL_SetRenderDrawBlendMode(renderer_, c.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRectF(renderer_, &dst);
         return;
     }
@@ -219,7 +224,9 @@ void SdlDevice::Execute(const DrawCommand& c, IntRect clip) {
                 SDL_RenderSetClipRect(renderer_, &sclip);
                 SDL_SetTextureColorMod(s, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(s, c.color.a);
+                SDL_SetTextureBlendMode(s, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_RenderCopy(renderer_, s, nullptr, &sd);
+                SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
                 if (s == transient_) {
                     SDL_DestroyTexture(transient_);
                     transient_ = nullptr;
@@ -236,7 +243,11 @@ void SdlDevice::Execute(const DrawCommand& c, IntRect clip) {
     // turns every other copy of part of a texture into a copy of its own
     // first (an allocation the size of the drawing, cleared and filled).
     if (c.angle == 0.0 && c.flip == Flip::None) {
+        // An opaque picture blended gives its own pixels: copied as they are
+        // (each copy takes the blending mode the texture has when it is made).
+        if (c.opaque) SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
         SDL_RenderCopyF(renderer_, picture, &src, &dst);
+        if (c.opaque) SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_RenderCopyExF(renderer_, picture, &src, &dst, c.angle, nullptr, Sdl(c.flip));
