@@ -161,14 +161,24 @@ TEST_F(PainterTest, FinishHasTheDeviceDrawOnlyWhatChanged) {
     EXPECT_EQ(drawn[0], whole);
 }
 
-TEST(PainterPictures, EveryTextureMadeOverTheScenesIsGivenBackOnce) {
-    app::Options o = testing_support::TestWorld::DefaultOptions();
-    o.screenW = 270;
-    o.screenH = 480;
-    testing_support::TestWorld world(o);
-    world.Boot();
-    RecordingDevice device(o.screenW, o.screenH);
+// The game's own scenes, on a small screen.
+class PainterPictures : public ::testing::Test {
+protected:
+    static app::Options Small() {
+        app::Options o = testing_support::TestWorld::DefaultOptions();
+        o.screenW = 270;
+        o.screenH = 480;
+        return o;
+    }
+    PainterPictures() { world.Boot(); }
+
+    const app::Options o = Small();
+    testing_support::TestWorld world{o};
+    RecordingDevice device{o.screenW, o.screenH};
     BlankText text;
+};
+
+TEST_F(PainterPictures, EveryTextureMadeOverTheScenesIsGivenBackOnce) {
     {
         engine::Painter painter(device, text);
         auto frame = [&] {
@@ -200,14 +210,7 @@ TEST(PainterPictures, EveryTextureMadeOverTheScenesIsGivenBackOnce) {
 // An opaque sprite (the title's background) is said to be drawn at full
 // strength, which lets a device copy it without blending; turned (its
 // corners then show what lies under it) or made translucent, it is not.
-TEST(PainterPictures, OnlyAnUnturnedFullStrengthOpaqueSpriteIsDrawnOpaque) {
-    app::Options o = testing_support::TestWorld::DefaultOptions();
-    o.screenW = 270;
-    o.screenH = 480;
-    testing_support::TestWorld world(o);
-    world.Boot();
-    RecordingDevice device(o.screenW, o.screenH);
-    BlankText text;
+TEST_F(PainterPictures, OnlyAnUnturnedFullStrengthOpaqueSpriteIsDrawnOpaque) {
     engine::Painter painter(device, text);
     for (int i = 0; i < 1200 && world.engine().sceneName() != "TitleScene"; ++i) world.engine().RunFrame();
     ASSERT_EQ(world.engine().sceneName(), "TitleScene");

@@ -148,8 +148,6 @@ GlDevice::GlDevice(Loader loader, std::function<void()> present, std::function<v
     gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Vertex) * kMaxQuads * 4), nullptr,
                     GL_STREAM_DRAW);
     vertices_.reserve(static_cast<size_t>(kMaxQuads) * 4);
-    textures_.reserve(256);
-    freeTextures_.reserve(256);
 
     // The texel fills are drawn with.
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -166,7 +164,7 @@ GlDevice::GlDevice(Loader loader, std::function<void()> present, std::function<v
 
 GlDevice::~GlDevice() {
     Api& gl = *gl_;
-    for (const Texture& t : textures_) {
+    for (const Texture& t : textures_.all()) {
         if (t.name != 0) gl.glDeleteTextures(1, &t.name);
     }
     gl.glDeleteTextures(1, &white_.name);
@@ -213,19 +211,13 @@ TextureId GlDevice::CreateTexture(const Picture& picture, TextureFilter filter, 
     }
     t.w = picture.width();
     t.h = picture.height();
-    if (!freeTextures_.empty()) {
-        const TextureId id = freeTextures_.back();
-        freeTextures_.pop_back();
-        textures_[id - 1] = t;
-        return id;
-    }
-    textures_.push_back(t);
-    return static_cast<TextureId>(textures_.size());
+    return textures_.Add(t);
 }
 
 bool GlDevice::UpdateTexture(TextureId id, const Picture& picture) {
-    if (id == kNoTexture || id > textures_.size()) return false;
-    const Texture& t = textures_[id - 1];
+    const Texture* found = textures_.Find(id);
+    if (found == nullptr) return false;
+    const Texture& t = *found;
     if (t.name == 0 || !picture || t.w != picture.width() || t.h != picture.height()) return false;
     Api& gl = *gl_;
     gl.glBindTexture(GL_TEXTURE_2D, t.name);
@@ -236,12 +228,10 @@ bool GlDevice::UpdateTexture(TextureId id, const Picture& picture) {
 }
 
 void GlDevice::DestroyTexture(TextureId id) {
-    if (id == kNoTexture || id > textures_.size()) return;
-    Texture& t = textures_[id - 1];
-    if (t.name == 0) return;
-    gl_->glDeleteTextures(1, &t.name);
-    t = Texture{};
-    freeTextures_.push_back(id);
+    Texture* t = textures_.Find(id);
+    if (t == nullptr || t->name == 0) return;
+    gl_->glDeleteTextures(1, &t->name);
+    textures_.Remove(id);
 }
 
 void GlDevice::Paint(const FramePaint& frame) {
@@ -298,8 +288,8 @@ void GlDevice::DrawArea(IntRect area, std::span<const DrawCommand> commands) {
         if (clip.empty()) continue;
         const Texture* t = &white_;
         if (c.texture != kNoTexture) {
-            if (c.texture > textures_.size() || textures_[c.texture - 1].name == 0) continue;
-            t = &textures_[c.texture - 1];
+            t = textures_.Find(c.texture);
+            if (t == nullptr || t->name == 0) continue;
         }
         if (clip != scissor_ || t->name != batchTexture_ || vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4) {
             Flush();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/render/DrawDevice.h"
+#include "engine/render/TextureTable.h"
 
 namespace engine {
 
@@ -82,8 +83,7 @@ private:
     unsigned indices_ = 0;
     int scaleLocation_ = -1;
     Texture white_;
-    std::vector<Texture> textures_;
-    std::vector<TextureId> freeTextures_;
+    TextureTable<Texture> textures_;
     std::vector<Vertex> vertices_;
     // What the quads gathered are drawn with.
     unsigned batchTexture_ = 0;

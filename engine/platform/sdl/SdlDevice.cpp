@@ -25,13 +25,10 @@ SdlDevice::SdlDevice(SDL_Renderer* renderer, SDL_Window* surfaceWindow)
     : renderer_(renderer), surfaceWindow_(surfaceWindow) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    // Made as textures come and go, not while a frame is drawn.
-    textures_.reserve(256);
-    freeTextures_.reserve(256);
 }
 
 SdlDevice::~SdlDevice() {
-    for (SDL_Texture* t : textures_) {
+    for (SDL_Texture* t : textures_.all()) {
         if (t != nullptr) SDL_DestroyTexture(t);
     }
     for (Scaled& s : scaled_) DropScaled(s);
@@ -59,14 +56,7 @@ TextureId SdlDevice::CreateTexture(const Picture& picture, TextureFilter filter,
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, filter == TextureFilter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    if (!freeTextures_.empty()) {
-        const TextureId id = freeTextures_.back();
-        freeTextures_.pop_back();
-        textures_[id - 1] = t;
-        return id;
-    }
-    textures_.push_back(t);
-    return static_cast<TextureId>(textures_.size());
+    return textures_.Add(t);
 }
 
 bool SdlDevice::UpdateTexture(TextureId id, const Picture& picture) {
@@ -93,8 +83,7 @@ void SdlDevice::DestroyTexture(TextureId id) {
         if (s.texture != nullptr && s.key.texture == id) DropScaled(s);
     }
     SDL_DestroyTexture(t);
-    textures_[id - 1] = nullptr;
-    freeTextures_.push_back(id);
+    textures_.Remove(id);
 }
 
 void SdlDevice::Paint(const FramePaint& frame) {

@@ -21,6 +21,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawDevice.h"
+#include "engine/render/TextureTable.h"
 #include "engine/render/Painter.h"
 #include "engine/render/TextRaster.h"
 
@@ -87,7 +88,8 @@ private:
     static constexpr size_t kBaseSuffix = 8;
 
     SDL_Texture* Texture(TextureId id) const {
-        return id != kNoTexture && id <= textures_.size() ? textures_[id - 1] : nullptr;
+        SDL_Texture* const* t = textures_.Find(id);
+        return t != nullptr ? *t : nullptr;
     }
     // Draws the commands [first, end) where they touch `area`, over a white
     // ground unless `background` is false.
@@ -115,8 +117,7 @@ private:
     size_t scaledBytes_ = 0;
     // A copy larger than the budget, made for one drawing.
     SDL_Texture* transient_ = nullptr;
-    std::vector<SDL_Texture*> textures_;
-    std::vector<TextureId> freeTextures_;
+    TextureTable<SDL_Texture*> textures_;
 };
 
 // SDL's rectangle of an engine one, and back.
