@@ -13,6 +13,7 @@
 #include "engine/platform/Headless.h"
 #include "engine/render/Painter.h"
 #include "engine/ui/Ui.h"
+#include "tests/support/CanvasScene.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/TestWorld.h"
 
@@ -22,43 +23,12 @@ using engine::GameObject;
 using testing_support::BlankText;
 using testing_support::RecordingDevice;
 
-class PainterTest : public ::testing::Test {
+class PainterTest : public testing_support::CanvasScene {
 protected:
-    static constexpr int kSide = 400;
-
-    PainterTest() {
-        engine::EngineConfig config;
-        config.assets = assets_.path();
-        config.device.screenWidth = kSide;
-        config.device.screenHeight = kSide;
-        config.device.safeArea = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
-        engine_ = std::make_unique<engine::Engine>(config, platform_);
-        canvas_ = &engine_->CreateObject("Canvas");
-        canvas_->AddComponent<engine::Canvas>();
-        painter_ = std::make_unique<engine::Painter>(device_, text_);
-    }
-
-    GameObject& Panel(const char* name, engine::Vec2 position, engine::Vec2 size) {
-        GameObject& o = engine_->CreateObject(name);
-        o.SetParent(canvas_);
-        o.transform().isRect = true;
-        o.transform().sizeDelta = size;
-        o.transform().localPosition = {position.x, position.y, 0.0f};
-        return o;
-    }
-
     std::span<const engine::IntRect> Frame(engine::Repaint mode = engine::Repaint::Changed) {
         painter_->Draw(*engine_, {0, 0, kSide, kSide});
         return painter_->Finish(mode);
     }
-
-    testing_support::TempDir assets_;
-    engine::HeadlessPlatform platform_;
-    std::unique_ptr<engine::Engine> engine_;
-    GameObject* canvas_ = nullptr;
-    RecordingDevice device_{kSide, kSide};
-    BlankText text_;
-    std::unique_ptr<engine::Painter> painter_;
 };
 
 TEST_F(PainterTest, ATextsPictureIsMadeOnceAndRenewedInItsTextureWhileItKeepsItsSize) {

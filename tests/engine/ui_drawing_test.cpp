@@ -13,6 +13,7 @@
 #include "engine/platform/Headless.h"
 #include "engine/render/Painter.h"
 #include "engine/ui/Ui.h"
+#include "tests/support/CanvasScene.h"
 #include "tests/support/RecordingDevice.h"
 #include "tests/support/TestWorld.h"
 
@@ -22,36 +23,12 @@ using engine::Color;
 using engine::GameObject;
 using engine::PointerEventKind;
 
-class UiDrawing : public ::testing::Test {
+class UiDrawing : public testing_support::CanvasScene {
 protected:
-    static constexpr int kSide = 400;
-
-    UiDrawing() {
-        engine::EngineConfig config;
-        config.assets = assets_.path();
-        config.device.screenWidth = kSide;
-        config.device.screenHeight = kSide;
-        config.device.safeArea = {0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
-        engine_ = std::make_unique<engine::Engine>(config, platform_);
-        canvas_ = &engine_->CreateObject("Canvas");
-        canvas_->AddComponent<engine::Canvas>();
-        painter_ = std::make_unique<engine::Painter>(device_, text_);
-    }
-
     // Records a frame of the scene; its commands.
     std::span<const engine::DrawCommand> Record() {
         painter_->Draw(*engine_, engine::IntRect{0, 0, kSide, kSide});
         return painter_->commands();
-    }
-
-    // A UI object of `size` at `position` from its parent's centre.
-    GameObject& Panel(const char* name, GameObject& parent, engine::Vec2 position, engine::Vec2 size) {
-        GameObject& o = engine_->CreateObject(name);
-        o.SetParent(&parent);
-        o.transform().isRect = true;
-        o.transform().sizeDelta = size;
-        o.transform().localPosition = {position.x, position.y, 0.0f};
-        return o;
     }
 
     // The colour the one image of the scene is drawn in, as the renderer
@@ -69,14 +46,6 @@ protected:
         const auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
         return {b(c.r), b(c.g), b(c.b), b(c.a)};
     }
-
-    testing_support::TempDir assets_;
-    engine::HeadlessPlatform platform_;
-    std::unique_ptr<engine::Engine> engine_;
-    GameObject* canvas_ = nullptr;
-    testing_support::RecordingDevice device_{kSide, kSide};
-    testing_support::BlankText text_;
-    std::unique_ptr<engine::Painter> painter_;
 };
 
 TEST_F(UiDrawing, APressedButtonDrawsItsImageDarkerUntilThePressEnds) {
