@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where Debian puts the Japanese faces; the first that exists is used (as
-// the desktop's fonts look for them).
+// Where Debian puts the Japanese faces; the first that exists is used.
 const char* const kFontDirs[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/noto",
                                  "/usr/local/share/fonts"};
 

@@ -45,14 +45,6 @@ struct FontSource {
     static FontSource Memory(std::vector<uint8_t> b, std::string name);
 };
 
-// The game's faces among the machine's fonts (Noto Sans CJK JP, regular and
-// bold, where Debian puts them); none when they are not installed.
-struct SystemFontFiles {
-    std::filesystem::path regular;
-    std::filesystem::path bold;
-};
-std::optional<SystemFontFiles> FindSystemFontFiles();
-
 class StbText final : public TextRaster {
 public:
     StbText(FontSource regular, FontSource bold);

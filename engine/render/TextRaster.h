@@ -3,6 +3,8 @@
 // rasteriser of its own where there is no such library. The renderer keeps
 // the pictures it gets per text and draws them tinted.
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "engine/render/Picture.h"
@@ -24,5 +26,14 @@ public:
     // Height of a line at `pixelSize`, 0 if the faces cannot be opened.
     virtual int LineHeight(int pixelSize, bool bold) = 0;
 };
+
+// The game's faces among the machine's fonts (Noto Sans CJK JP, regular and
+// bold, where Debian puts them), for the desktop's fonts and the stb_truetype
+// text alike; none when they are not installed.
+struct SystemFontFiles {
+    std::filesystem::path regular;
+    std::filesystem::path bold;
+};
+std::optional<SystemFontFiles> FindSystemFontFiles();
 
 }  // namespace engine

@@ -15,9 +15,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-// Where Debian puts the Japanese faces; the first that exists is used.
-const char* const kFontDirs[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/noto",
-                                 "/usr/local/share/fonts"};
 // Index of the Japanese face inside the collection files.
 constexpr int kJapaneseFace = 0;
 // The size the faces are opened at; each text sets its own.
@@ -59,15 +56,10 @@ struct Fonts::Library {
 };
 
 Fonts::Fonts() {
-    for (const char* dir : kFontDirs) {
-        std::error_code ec;
-        const fs::path r = fs::path(dir) / "NotoSansCJK-Regular.ttc";
-        const fs::path b = fs::path(dir) / "NotoSansCJK-Bold.ttc";
-        if (fs::exists(r, ec)) {
-            regular_.file = r;
-            bold_.file = fs::exists(b, ec) ? b : r;
-            break;
-        }
+    const std::optional<SystemFontFiles> files = FindSystemFontFiles();
+    if (files) {
+        regular_.file = files->regular;
+        bold_.file = files->bold;
     }
     if (regular_.file.empty()) {
         throw std::runtime_error("no Japanese font: install the package fonts-noto-cjk (NotoSansCJK-Regular.ttc)");
