@@ -12,7 +12,6 @@
 
 namespace engine {
 
-namespace fs = std::filesystem;
 
 namespace {
 // Index of the Japanese face inside the collection files.
