@@ -33,21 +33,35 @@ const char* KindLabel(sdk::FullScreenKind k) {
     }
     return "";
 }
+
+// The size of small labels (pixels) in a viewport `w` pixels wide.
+int LabelSize(int w) { return std::max(10, static_cast<int>(9.0f * static_cast<float>(w) / kScreenUnits)); }
 }  // namespace
+
+void AdOverlay::BannerLabel(const sdk::OnScreenBanner& b) {
+    // Built in a kept string: drawing the ads allocates nothing per frame.
+    text_.assign("広告枠 AD  ");
+    text_.append(b.size == sdk::BannerSize::MediumRectangle ? "300×250 " : "320×50 ");
+    text_.append(b.sdk);
+}
+
+void AdOverlay::RenderAhead(engine::TextRaster& text, const sdk::AdScreen& screen, engine::IntRect v) {
+    for (const sdk::OnScreenBanner& b : screen.banners) {
+        BannerLabel(b);
+        // As Painter::DrawLabel asks for it: centred, wrapped to the box.
+        text.RenderAhead(text_, LabelSize(v.w), false, engine::TextAlign::Centre, InViewport(v, screen, b.area).w);
+    }
+}
 
 void AdOverlay::Draw(engine::Painter& r, const sdk::AdScreen& screen, engine::IntRect v) {
     close_ = {0, 0, 0, 0};
     const float unit = static_cast<float>(v.w) / kScreenUnits;
-    const int label = std::max(10, static_cast<int>(9.0f * unit));
+    const int label = LabelSize(v.w);
     for (const sdk::OnScreenBanner& b : screen.banners) {
-        const bool rect = b.size == sdk::BannerSize::MediumRectangle;
         const engine::IntRect box = InViewport(v, screen, b.area);
         r.FillRect(box, {0.86f, 0.86f, 0.86f, 0.96f});
         r.FillRect({box.x, box.y, box.w, 2}, {0.45f, 0.45f, 0.45f, 1.0f});
-        // Built in a kept string: drawing the ads allocates nothing per frame.
-        text_.assign("広告枠 AD  ");
-        text_.append(rect ? "300×250 " : "320×50 ");
-        text_.append(b.sdk);
+        BannerLabel(b);
         r.DrawLabel(text_, label, box, {0.3f, 0.3f, 0.3f, 1.0f});
     }
     if (!screen.fullScreenShowing()) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/Painter.h"
+#include "engine/render/TextRaster.h"
 #include "sdk/standin/AdStandIns.h"
 
 namespace app {
@@ -15,11 +16,16 @@ class AdOverlay {
 public:
     // Draws over the game's `viewport` (target pixels).
     void Draw(engine::Painter& painter, const sdk::AdScreen& screen, engine::IntRect viewport);
+    // Has `text` draw ahead the banner labels Draw would draw now.
+    void RenderAhead(engine::TextRaster& text, const sdk::AdScreen& screen, engine::IntRect viewport);
     // A press at target pixel (x, y) while a full-screen ad shows: true when
     // it hit the close button. Every press is the overlay's then.
     bool HitsClose(int x, int y) const;
 
 private:
+    // The label of banner `b` into text_.
+    void BannerLabel(const sdk::OnScreenBanner& b);
+
     engine::IntRect close_{0, 0, 0, 0};
     std::string text_;
 };

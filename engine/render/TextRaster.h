@@ -25,6 +25,12 @@ public:
     virtual Picture Render(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) = 0;
     // Height of a line at `pixelSize`, 0 if the faces cannot be opened.
     virtual int LineHeight(int pixelSize, bool bold) = 0;
+    // A text Render is soon to be asked for with these very arguments, drawn
+    // now (while there is time, e.g. on a thread while the window opens) so
+    // that the call finds it ready. Never at the same time as another call.
+    // Where there is nothing to gain, nothing happens.
+    virtual void RenderAhead(std::string_view /*text*/, int /*pixelSize*/, bool /*bold*/, TextAlign /*align*/,
+                             int /*wrap*/) {}
 };
 
 // The game's faces among the machine's fonts (Noto Sans CJK JP, regular and

@@ -5,11 +5,18 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "app/AdOverlay.h"
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "engine/render/Painter.h"
 #include "engine/render/Picture.h"
+#include "engine/render/TextRaster.h"
 #include "sdk/Sdk.h"
+#include "tests/support/RecordingDevice.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -67,6 +74,44 @@ TEST(AdOverlay, VideoCoversTheScreenWithACloseButtonAndBannersSitAtTheBottom) {
     // The video darkens everything but its close button at the top right.
     EXPECT_LT(v.Brightness(180, 100), 60);
     EXPECT_GT(v.Brightness(360 - 46, 16), 200);
+}
+
+// What a text raster is asked to draw, ahead and when drawing; it draws a
+// small blank picture for each text.
+class AskedTexts final : public engine::TextRaster {
+public:
+    using Ask = std::tuple<std::string, int, bool, engine::TextAlign, int>;
+    std::vector<Ask> ahead;
+    std::vector<Ask> drawn;
+    engine::Picture Render(std::string_view text, int pixelSize, bool bold, engine::TextAlign align,
+                           int wrap) override {
+        drawn.emplace_back(std::string(text), pixelSize, bold, align, wrap);
+        return engine::Picture(8, 8);
+    }
+    int LineHeight(int pixelSize, bool) override { return pixelSize; }
+    void RenderAhead(std::string_view text, int pixelSize, bool bold, engine::TextAlign align, int wrap) override {
+        ahead.emplace_back(std::string(text), pixelSize, bold, align, wrap);
+    }
+};
+
+TEST(AdOverlay, TheBannerLabelsDrawnAheadAreTheOnesItsDrawingAsksFor) {
+    // Two banners of each size on a 1080 x 1920 screen, in viewports of
+    // two widths (the labels' size follows the viewport's).
+    sdk::AdScreen screen;
+    screen.screenWidth = 1080;
+    screen.screenHeight = 1920;
+    screen.banners.push_back({"mediation", "", sdk::BannerSize::Banner, engine::Rect{60, 0, 960, 150}});
+    screen.banners.push_back({"network", "spot-1", sdk::BannerSize::MediumRectangle, engine::Rect{90, 600, 900, 750}});
+    for (const engine::IntRect viewport : {engine::IntRect{0, 0, 540, 960}, engine::IntRect{120, 0, 1080, 1920}}) {
+        AskedTexts texts;
+        testing_support::RecordingDevice device(viewport.x + viewport.w, viewport.h);
+        engine::Painter painter(device, texts);
+        app::AdOverlay overlay;
+        overlay.RenderAhead(texts, screen, viewport);
+        overlay.Draw(painter, screen, viewport);
+        ASSERT_EQ(texts.ahead.size(), 2u) << viewport.w;
+        EXPECT_EQ(texts.ahead, texts.drawn) << viewport.w;
+    }
 }
 
 }  // namespace

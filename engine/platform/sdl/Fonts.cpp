@@ -81,43 +81,67 @@ Fonts::~Fonts() {
 
 void Fonts::Load() {
     auto library = std::make_unique<Library>();
-    if (!library->Open(error_)) return;
-    if (library->wasInit() == 0 && library->init() != 0) {
-        error_ = std::string("font system: ") + SDL_GetError();
+    std::string why;
+    if (!library->Open(why) || (library->wasInit() == 0 && library->init() != 0)) {
+        if (why.empty()) why = std::string("font system: ") + SDL_GetError();
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = why;
+        finished_ = true;
+        ready_.notify_all();
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        library_ = std::move(library);
+    }
+    // Each face is there for texts as soon as it is open: the regular one
+    // first, which most texts use, while the bold one opens.
     for (Face* f : {&regular_, &bold_}) {
-        f->font = library->open(f->file.c_str(), kOpeningSize, kJapaneseFace);
-        if (f->font == nullptr) {
+        void* font = library_->open(f->file.c_str(), kOpeningSize, kJapaneseFace);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (font == nullptr) {
             error_ = "cannot open the font " + f->file.string() + ": " + SDL_GetError();
             break;
         }
+        f->font = font;
         f->size = kOpeningSize;
         ++facesOpened_;
+        ready_.notify_all();
     }
-    library_ = std::move(library);
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    ready_.notify_all();
 }
 
-void Fonts::Wait() {
+void Fonts::WaitFor(const Face& face) {
     if (loaded_) return;
-    if (loader_.joinable()) {
-        loader_.join();
-    } else {
+    if (!loader_.joinable()) {
+        // No loading thread: loading here.
         Load();
+    } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return finished_ || face.font != nullptr; });
+        if (!finished_) return;
     }
+    // Everything is loaded (or failed): no more waiting.
+    if (loader_.joinable()) loader_.join();
     loaded_ = true;
 }
 
 int Fonts::facesOpened() {
-    Wait();
+    WaitFor(bold_);
+    if (loader_.joinable()) loader_.join();
     return facesOpened_;
 }
 
 void* Fonts::Sized(int pixelSize, bool bold) {
-    Wait();
-    if (!error_.empty()) throw std::runtime_error(error_);
-    pixelSize = std::clamp(pixelSize, 4, 512);
     Face& face = bold ? bold_ : regular_;
+    WaitFor(face);
+    if (face.font == nullptr) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        throw std::runtime_error(error_.empty() ? "the font is not loaded" : error_);
+    }
+    pixelSize = std::clamp(pixelSize, 4, 512);
     if (face.size != pixelSize && library_->setSize(static_cast<TTF_Font*>(face.font), pixelSize) != 0) {
         throw std::runtime_error(std::string("cannot size the font: ") + SDL_GetError());
     }
@@ -126,6 +150,31 @@ void* Fonts::Sized(int pixelSize, bool bold) {
 }
 
 Picture Fonts::Render(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) {
+    for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+        if (it->text == text && it->pixelSize == pixelSize && it->bold == bold && it->align == align &&
+            it->wrap == wrap) {
+            Picture picture = std::move(it->picture);
+            ahead_.erase(it);
+            ++aheadTaken_;
+            return picture;
+        }
+    }
+    return Draw(text, pixelSize, bold, align, wrap);
+}
+
+void Fonts::RenderAhead(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) {
+    // A few texts at most (the first screen's); the rest are drawn when asked.
+    constexpr size_t kMostAhead = 8;
+    if (ahead_.size() >= kMostAhead) return;
+    try {
+        Picture picture = Draw(text, pixelSize, bold, align, wrap);
+        ahead_.push_back({std::string(text), pixelSize, bold, align, wrap, std::move(picture)});
+    } catch (const std::runtime_error&) {
+        // Render, when asked, says why.
+    }
+}
+
+Picture Fonts::Draw(std::string_view text, int pixelSize, bool bold, TextAlign align, int wrap) {
     auto* font = static_cast<TTF_Font*>(Sized(pixelSize, bold));
     library_->setWrappedAlign(font, align == TextAlign::Right  ? TTF_WRAPPED_ALIGN_RIGHT
                                     : align == TextAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
