@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/sdl/SdlDevice.h"
@@ -163,6 +164,40 @@ TEST(Fonts, OneFaceAWeightWhateverTheSizes) {
     const engine::Picture regular = fonts.Render("謎なぞ", 40, false, engine::TextAlign::Left, 1000);
     const engine::Picture bold = fonts.Render("謎なぞ", 40, true, engine::TextAlign::Left, 1000);
     EXPECT_FALSE(same(regular, bold));
+}
+
+TEST(Fonts, ATextDrawnAheadIsHandedOutOnceForTheSameArgumentsOnly) {
+    auto same = [](const engine::Picture& a, const engine::Picture& b) {
+        return a && b && a.width() == b.width() && a.height() == b.height() &&
+               std::memcmp(a.pixels(), b.pixels(), a.bytes()) == 0;
+    };
+    const std::string text = "広告枠 AD  320×50 mediation";
+    engine::Fonts fonts;
+    engine::Fonts fresh;
+    // Drawn ahead on another thread, as the window's boot does while the
+    // window opens; the text is then asked for here.
+    std::thread ahead([&] { fonts.RenderAhead(text, 13, false, engine::TextAlign::Centre, 300); });
+    ahead.join();
+    // Another size, weight, alignment or width is another picture: drawn now.
+    struct Ask {
+        int size;
+        bool bold;
+        engine::TextAlign align;
+        int wrap;
+    };
+    for (const Ask& a : {Ask{14, false, engine::TextAlign::Centre, 300}, Ask{13, true, engine::TextAlign::Centre, 300},
+                         Ask{13, false, engine::TextAlign::Left, 300}, Ask{13, false, engine::TextAlign::Centre, 120}}) {
+        EXPECT_TRUE(same(fonts.Render(text, a.size, a.bold, a.align, a.wrap),
+                         fresh.Render(text, a.size, a.bold, a.align, a.wrap)));
+    }
+    EXPECT_EQ(fonts.aheadTaken(), 0);
+    // The very arguments: the picture drawn ahead, the same as one drawn now.
+    const engine::Picture expected = fresh.Render(text, 13, false, engine::TextAlign::Centre, 300);
+    EXPECT_TRUE(same(fonts.Render(text, 13, false, engine::TextAlign::Centre, 300), expected));
+    EXPECT_EQ(fonts.aheadTaken(), 1);
+    // Once: the next time it is drawn again, alike.
+    EXPECT_TRUE(same(fonts.Render(text, 13, false, engine::TextAlign::Centre, 300), expected));
+    EXPECT_EQ(fonts.aheadTaken(), 1);
 }
 
 TEST(ScaledCopies, OneLargerThanTheirBudgetStillRepaintsAsTheWholeDrawing) {
