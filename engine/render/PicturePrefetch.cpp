@@ -112,7 +112,8 @@ Picture PicturePrefetch::Take(const fs::path& file) {
         ReadResults(key, true);
         for (Entry& e : entries_) {
             if (e.key != key || e.state == State::Gone) continue;
-            Picture picture = e.state == State::Ready ? MapChildPicture(e) : Picture();
+            Picture picture;
+            if (e.state == State::Ready) picture = e.picture ? std::move(e.picture) : MapChildPicture(e);
             e.state = State::Gone;
             if (picture) ++taken_;
             return picture;
@@ -163,6 +164,18 @@ std::vector<size_t> PicturePrefetch::readyBytes() {
     for (const Entry& e : entries_) {
         if (e.state != State::Ready) continue;
         out.push_back(e.picture ? e.picture.bytes() : static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4u);
+    }
+    return out;
+}
+
+std::vector<std::span<const uint8_t>> PicturePrefetch::MapReady() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pixels_ >= 0) ReadResults("", false);
+    std::vector<std::span<const uint8_t>> out;
+    for (Entry& e : entries_) {
+        if (e.state != State::Ready) continue;
+        if (!e.picture && pixels_ >= 0) e.picture = MapChildPicture(e);
+        if (e.picture) out.emplace_back(e.picture.pixels(), e.picture.bytes());
     }
     return out;
 }

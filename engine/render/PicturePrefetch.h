@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     int decodedAhead();
     // The pixel bytes of each picture decoded so far and not yet taken.
     std::vector<size_t> readyBytes();
+    // The pixels of each picture decoded so far and not yet taken, mapped
+    // now where the child decoded them (Take hands out that mapping). They
+    // stay where they are until taken and spent, or until the prefetch goes.
+    std::vector<std::span<const uint8_t>> MapReady();
 
 private:
     enum class State { Waiting, Decoding, Ready, Failed, Gone };

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "engine/render/PicturePrefetch.h"
@@ -108,6 +110,32 @@ TEST_P(Prefetch, APictureTakenIsTheOneDecodedDirectly) {
     EXPECT_FALSE(prefetch->Take(a_));
     EXPECT_FALSE(prefetch->Take(dir_.path() / "c.png"));
     EXPECT_EQ(prefetch->taken(), 2);
+}
+
+TEST_P(Prefetch, ThePixelsMappedAheadAreThePictureTaken) {
+    auto prefetch = Make({a_, b_});
+    ASSERT_TRUE(AwaitDecoded(*prefetch, 2));
+    const std::vector<std::span<const uint8_t>> ready = prefetch->MapReady();
+    ASSERT_EQ(ready.size(), 2u);
+    // Asked again, the same memory: a picture is mapped once.
+    const std::vector<std::span<const uint8_t>> again = prefetch->MapReady();
+    ASSERT_EQ(again.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(again[i].data(), ready[i].data());
+    // Taken, each picture is the memory handed out ahead (what was read
+    // ahead is what gets drawn), with the pixels decoded directly.
+    std::vector<engine::Picture> taken;
+    for (const fs::path& f : {a_, b_}) {
+        engine::Picture p = prefetch->Take(f);
+        ASSERT_TRUE(p) << f;
+        EXPECT_TRUE(SamePicture(p, engine::ReadPng(f))) << f;
+        const bool mappedAhead = std::any_of(ready.begin(), ready.end(), [&](std::span<const uint8_t> r) {
+            return r.data() == p.pixels() && r.size() == p.bytes();
+        });
+        EXPECT_TRUE(mappedAhead) << f;
+        taken.push_back(std::move(p));
+    }
+    // What is taken is no longer handed out ahead.
+    EXPECT_TRUE(prefetch->MapReady().empty());
 }
 
 TEST_P(Prefetch, LoadPictureTakesTheReadyPictureThenDecodesItself) {

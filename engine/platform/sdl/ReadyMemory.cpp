@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -53,7 +54,7 @@ ReadyMemory::~ReadyMemory() { Release(); }
 
 bool ReadyMemory::Install() { return SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree) == 0; }
 
-void ReadyMemory::Prepare(std::span<const size_t> sizes) {
+void ReadyMemory::Prepare(std::span<const size_t> sizes, std::vector<std::span<const uint8_t>> reads) {
     Release();
     Pool& pool = ThePool();
     std::vector<void*> made;
@@ -68,20 +69,31 @@ void ReadyMemory::Prepare(std::span<const size_t> sizes) {
             made.push_back(p);
         }
     }
-    if (made.empty()) return;
+    if (made.empty() && reads.empty()) return;
     try {
-        pool.toucher = std::thread([made = std::move(made), &pool] {
+        pool.toucher = std::thread([made = std::move(made), reads = std::move(reads), &pool] {
             const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-            for (void* p : made) {
-                // Under the lock, and only while the block is still the
-                // pool's: a block handed out is SDL's from then on.
-                std::lock_guard<std::mutex> lock(pool.mutex);
-                for (const Block& b : pool.blocks) {
-                    if (b.memory != p) continue;
-                    auto* bytes = static_cast<unsigned char*>(p);
-                    for (size_t at = 0; at < b.bytes + kSlack; at += page) bytes[at] = 0;
+            // Block by block, each with the picture it is for (the same order),
+            // the first screen's first picture first.
+            unsigned sum = 0;
+            for (size_t i = 0; i < std::max(made.size(), reads.size()); ++i) {
+                if (i < made.size()) {
+                    // Under the lock, and only while the block is still the
+                    // pool's: a block handed out is SDL's from then on.
+                    std::lock_guard<std::mutex> lock(pool.mutex);
+                    for (const Block& b : pool.blocks) {
+                        if (b.memory != made[i]) continue;
+                        auto* bytes = static_cast<unsigned char*>(made[i]);
+                        for (size_t at = 0; at < b.bytes + kSlack; at += page) bytes[at] = 0;
+                    }
+                }
+                // A byte of every page read: the pages are mapped from here on.
+                if (i < reads.size()) {
+                    const volatile uint8_t* bytes = reads[i].data();
+                    for (size_t at = 0; at < reads[i].size(); at += page) sum += bytes[at];
                 }
             }
+            static_cast<void>(sum);
         });
     } catch (const std::system_error&) {
         // Without a thread the blocks are handed out untouched.

@@ -16,8 +16,10 @@
 // life of the process. One ReadyMemory is in use at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -40,9 +42,12 @@ public:
     // Allocates one block for each size (bytes of an allocation to come) and
     // starts touching their pages on a thread of its own; replaces blocks
     // not yet handed out. A block handed out before its pages are touched
-    // is simply not ready ahead.
-    void Prepare(std::span<const size_t> sizes);
-    // Until the pages of every block are touched.
+    // is simply not ready ahead. Then the thread reads a byte of every page
+    // of `reads` (pixels mapped from a file, which fault in page by page when
+    // first read): they must stay mapped, and unwritten, until Wait or
+    // Release returns.
+    void Prepare(std::span<const size_t> sizes, std::vector<std::span<const uint8_t>> reads = {});
+    // Until the pages of every block are touched and `reads` read.
     void Wait();
     // Frees the blocks not handed out.
     void Release();
