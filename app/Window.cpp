@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "BuildSettings.h"
@@ -45,6 +48,41 @@ constexpr int kMinimumH = 640;
 // Thrown out of a scripted run's frame when the player closed the window.
 struct WindowClosed {};
 
+// The frames before the first drawn one need no window: they run on a thread
+// of their own while SDL opens the window, most of which is waiting for the
+// display server and the window manager. No input comes before the window
+// is there; the frame that is to be drawn first is left for the window to
+// show. `noted` sees every frame shown, as the window's own Show does.
+class BootFrames final : public engine::Backend {
+public:
+    BootFrames(engine::ScreenShape screen, std::function<void(engine::Engine&)> noted)
+        : screen_(screen), noted_(std::move(noted)) {}
+    bool Gather(engine::Engine&) override { return true; }
+    engine::ScreenShape screen() const override { return screen_; }
+    double Now() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void Show(engine::Engine& engine, bool sceneLoaded) override {
+        noted_(engine);
+        ++frames_;
+        // The window draws neither the boot scene nor a frame that ended in
+        // a scene load (see Window::Present).
+        if (!sceneLoaded && engine.sceneName() != game::kBootScene) drawable_ = true;
+    }
+    void Pace() override {}
+    // A boot that does not reach a drawn frame soon goes on in the window.
+    bool done() const override { return drawable_ || frames_ >= kMostFrames; }
+    // The last frame run is the first to be drawn.
+    bool drawable() const { return drawable_; }
+
+private:
+    static constexpr int kMostFrames = 120;
+    engine::ScreenShape screen_;
+    std::function<void(engine::Engine&)> noted_;
+    int frames_ = 0;
+    bool drawable_ = false;
+};
+
 // The window's part of the frame loop: the player's input from SDL's events,
 // the frame drawn in the window, 60 frames a second.
 class Window final : public engine::Backend {
@@ -76,6 +114,14 @@ private:
     void EndRun();
     // A quit option is met by what has been presented.
     bool QuitDue() const;
+    // Keeps track of the scene shown, for QuitDue.
+    void NoteScene(const engine::Engine& eng);
+    // Boots the session and runs its frames up to the first drawn one on
+    // bootThread_ (BootFrames), laid out for `screen`.
+    void StartBootAhead(engine::ScreenShape screen);
+    // Waits for it; true when it ran the frame that is drawn first, for the
+    // screen the window has. Throws what the boot threw.
+    bool FinishBootAhead();
     engine::Vec2 ToScreen(int x, int y) const;
     // The size of what is drawn in the window, in pixels.
     void DrawableSize(int& w, int& h) const;
@@ -121,12 +167,21 @@ private:
     bool paceDue_ = false;
     std::string lastScene_;
     uint64_t sceneFrame_ = 0;
+    // The boot's frames, run while the window opens (StartBootAhead).
+    bool bootAhead_ = false;
+    std::thread bootThread_;
+    std::exception_ptr bootError_;
+    bool bootDrawable_ = false;
+    engine::ScreenShape bootScreen_{};
+    engine::IntRect bootViewport_{};
     // When the next frame is due on the clock (Now); 0 before the first.
     double nextFrame_ = 0.0;
 };
 
 Window::~Window() {
+    if (bootThread_.joinable()) bootThread_.join();
     if (painter_) painter_->UsePrefetch(nullptr);
+    ready_.Release();
     prefetch_.reset();
     painter_.reset();
     device_.reset();
@@ -171,6 +226,30 @@ bool Window::Open() {
         h = std::clamp(usable.h * 85 / 100, kMinimumH, 1920);
         w = h * 9 / 16;
     }
+    // The window system is open: threads may start. The fonts load, the
+    // memory for the first screen's textures is made ready and the boot's
+    // frames run while the window opens.
+    fonts_ = std::make_unique<engine::Fonts>();
+    const std::vector<size_t> pictures = prefetch_->readyBytes();
+    ready_.Prepare(pictures, prefetch_->MapReady());
+    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose,
+                                                      build_settings::kDesktopShareAddress);
+    if (!options_.journal.empty()) {
+        journal_ = std::make_unique<runner::Journal>(options_.journal);
+        if (!journal_->ok()) {
+            err_ << "nekonazo: cannot write the journal " << options_.journal << "\n";
+            return false;
+        }
+    }
+    session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
+    // A scripted run keeps the runner's order of things: its frames start
+    // once the window is there.
+    if (options_.script.empty()) {
+        const engine::IntRect v = Letterbox(w, h);
+        bootViewport_ = v;
+        StartBootAhead({v.w, v.h,
+                        engine::Rect{0.0f, 0.0f, static_cast<float>(v.w), static_cast<float>(v.h)}});
+    }
     engine::RendererWish wish = engine::RendererWish::Auto;
     engine::ParseRendererWish(options_.renderer, wish);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | engine::PrepareWindow(wish);
@@ -189,20 +268,6 @@ bool Window::Open() {
         err_ << "nekonazo: cannot draw in the window: " << SDL_GetError() << "\n";
         return false;
     }
-    // The window system is open: threads may start.
-    const std::vector<size_t> pictures = prefetch_->readyBytes();
-    ready_.Prepare(pictures);
-    platform_ = std::make_unique<engine::SdlPlatform>(options_.mute, options_.verbose,
-                                                      build_settings::kDesktopShareAddress);
-    if (!options_.journal.empty()) {
-        journal_ = std::make_unique<runner::Journal>(options_.journal);
-        if (!journal_->ok()) {
-            err_ << "nekonazo: cannot write the journal " << options_.journal << "\n";
-            return false;
-        }
-    }
-    session_ = std::make_unique<Session>(options_, journal_.get(), platform_.get());
-    fonts_ = std::make_unique<engine::Fonts>();
     if (gl_ != nullptr) {
         try {
             SDL_Window* w = window_;
@@ -478,8 +543,9 @@ void Window::Pace() {
 void Window::FirstFrameShown() {
     // What the first screen did not draw is decoded again when it is.
     painter_->UsePrefetch(nullptr);
-    prefetch_.reset();
+    // The ready memory's thread reads the prefetched pictures: it ends first.
     ready_.Release();
+    prefetch_.reset();
     // The next frame writes what the frames before the picture wrote.
     session_->engine().ResumePersist();
     // The sound device opens: now if the first frame played something.
@@ -501,14 +567,56 @@ bool Window::Gather(engine::Engine&) {
 
 void Window::Show(engine::Engine& eng, bool sceneLoaded) {
     FollowFocus();
-    if (eng.sceneName() != lastScene_) {
-        lastScene_ = eng.sceneName();
-        sceneFrame_ = eng.frame() - 1;
-    }
+    NoteScene(eng);
     // A scene loaded at the end of this frame has not run a frame of its own:
     // its screen is not set up yet, and the last picture stays until it is.
     if (!sceneLoaded) Present();
     if (QuitDue()) quit_ = true;
+}
+
+void Window::NoteScene(const engine::Engine& eng) {
+    if (eng.sceneName() != lastScene_) {
+        lastScene_ = eng.sceneName();
+        sceneFrame_ = eng.frame() - 1;
+    }
+}
+
+void Window::StartBootAhead(engine::ScreenShape screen) {
+    bootAhead_ = true;
+    bootScreen_ = screen;
+    auto boot = [this] {
+        try {
+            engine::Engine& eng = session_->engine();
+            // The frames before the first picture leave their writes to the
+            // store to the frame after it: no durable write delays the picture.
+            eng.PutOffPersist();
+            BootFrames frames(bootScreen_, [this](engine::Engine& e) { NoteScene(e); });
+            engine::FrameLoop loop(eng, frames);
+            session_->Boot();
+            lastScene_ = eng.sceneName();
+            sceneFrame_ = 0;
+            loop.Run();
+            bootDrawable_ = frames.drawable();
+            // The first frame's banner labels, drawn while the window opens.
+            if (bootDrawable_) ads_.RenderAhead(*fonts_, session_->ads().Screen(), bootViewport_);
+        } catch (...) {
+            bootError_ = std::current_exception();
+        }
+    };
+    try {
+        bootThread_ = std::thread(boot);
+    } catch (const std::system_error&) {
+        // Without a thread, here and now.
+        boot();
+    }
+}
+
+bool Window::FinishBootAhead() {
+    if (bootThread_.joinable()) bootThread_.join();
+    if (bootError_) std::rethrow_exception(bootError_);
+    // Laid out for another screen than the window turned out to have: the
+    // next frame, laid out for the window's, is the first drawn.
+    return bootDrawable_ && screen() == bootScreen_;
 }
 
 bool Window::QuitDue() const {
@@ -522,12 +630,24 @@ bool Window::QuitDue() const {
 int Window::Run() {
     if (!Open()) return 1;
     try {
-        // The frames before the first picture leave their writes to the
-        // store to the frame after it: no durable write delays the picture.
-        // A scripted run keeps the runner's rule, every frame's writes on
-        // disk at its end.
-        if (options_.script.empty()) session_->engine().PutOffPersist();
-        // The window's screen is the engine's before the first scene loads.
+        // The boot ran ahead while the window opened (StartBootAhead).
+        if (bootAhead_) {
+            // While the boot's frames end, the window's memory comes in.
+            device_->PrepareTarget();
+            const bool drawable = FinishBootAhead();
+            engine::FrameLoop loop(session_->engine(), *this);
+            // The frame the boot left is drawn now, as its Show would have.
+            if (drawable) {
+                Show(session_->engine(), false);
+                Pace();
+            }
+            loop.Run();
+            EndRun();
+            return 0;
+        }
+        // A scripted run: the frames start here, and keep the runner's rule,
+        // every frame's writes on disk at its end. The window's screen is the
+        // engine's before the first scene loads.
         engine::FrameLoop loop(session_->engine(), *this);
         session_->Boot();
         lastScene_ = session_->engine().sceneName();

@@ -65,6 +65,10 @@ public:
     virtual void Paint(const FramePaint& frame) = 0;
     // Shows on the display what Paint drew, of which `drawn` changed.
     virtual void Present(std::span<const IntRect> drawn) = 0;
+    // Before the first frame, while the program waits for something else:
+    // brings the target's memory in (a software target's pixels fault in
+    // page by page when first drawn). The target holds nothing shown yet.
+    virtual void PrepareTarget() {}
     // Pixel memory held besides the textures made (copies of its own).
     virtual size_t extraBytes() const { return 0; }
     // Now and then (the painter's frame count): what the device keeps and

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace engine {
 
@@ -28,6 +30,7 @@ SdlDevice::SdlDevice(SDL_Renderer* renderer, SDL_Window* surfaceWindow)
 }
 
 SdlDevice::~SdlDevice() {
+    TargetPrepared();
     for (SDL_Texture* t : textures_.all()) {
         if (t != nullptr) SDL_DestroyTexture(t);
     }
@@ -87,6 +90,7 @@ void SdlDevice::DestroyTexture(TextureId id) {
 }
 
 void SdlDevice::Paint(const FramePaint& frame) {
+    TargetPrepared();
     commands_ = frame.commands;
     viewport_ = frame.viewport;
     frame_ = frame.frame;
@@ -122,6 +126,27 @@ void SdlDevice::Present(std::span<const IntRect> drawn) {
     } else {
         SDL_RenderPresent(renderer_);
     }
+}
+
+void SdlDevice::PrepareTarget() {
+    // The window's own pixels (shared with the display server), cleared to
+    // the black a whole drawing starts from on a thread of its own while the
+    // caller goes on; the first Paint waits for it. Nothing is sent to the
+    // display.
+    if (surfaceWindow_ == nullptr || preparing_.joinable()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(surfaceWindow_);
+    if (surface == nullptr || surface->pixels == nullptr) return;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    const size_t bytes = static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch);
+    try {
+        preparing_ = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+    } catch (const std::system_error&) {
+        std::memset(pixels, 0, bytes);
+    }
+}
+
+void SdlDevice::TargetPrepared() {
+    if (preparing_.joinable()) preparing_.join();
 }
 
 void SdlDevice::Purge(uint64_t frame) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -43,6 +44,7 @@ public:
     void DestroyTexture(TextureId id) override;
     void Paint(const FramePaint& frame) override;
     void Present(std::span<const IntRect> drawn) override;
+    void PrepareTarget() override;
     size_t extraBytes() const override { return scaledBytes_; }
     void Purge(uint64_t frame) override;
 
@@ -103,6 +105,8 @@ private:
     // The command's picture scaled whole to the size of `dst`.
     SDL_Texture* ScaleWhole(const DrawCommand& c, SDL_Texture* picture, IntRect dst);
     void DropScaled(Scaled& s);
+    // Until PrepareTarget's thread is done.
+    void TargetPrepared();
 
     SDL_Renderer* renderer_;
     SDL_Window* surfaceWindow_;
@@ -118,6 +122,8 @@ private:
     // A copy larger than the budget, made for one drawing.
     SDL_Texture* transient_ = nullptr;
     TextureTable<SDL_Texture*> textures_;
+    // Clearing the window's pixels ahead of the first frame (PrepareTarget).
+    std::thread preparing_;
 };
 
 // SDL's rectangle of an engine one, and back.
