@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -215,22 +216,39 @@ int main(int argc, char** argv) {
     // the page cache.
     g.Note(game("--quit-on-scene", "TitleScene"));
     for (int w = 0; w < kBareWayCount; ++w) b[w].Note(bare(kBareWays[w], -1));
+    // First frame / exit, each from the start: the game and the bare
+    // software way by turns, then the bare accelerated way in a block of its
+    // own. OpenGL on a rasteriser leaves the machine busy for a while after
+    // it has exited (some 100 MB handed back, a thread a core winding down):
+    // run between the others, it slowed the start after next by 4-5 ms, the
+    // game's (which takes more memory) more than the bare program's.
+    auto start = [&](int w) {
+        const Outcome bo = bare(kBareWays[w], -1);
+        b[w].Note(bo);
+        b[w].firstMs.push_back(bo.firstFrameMs);
+        b[w].startMs.push_back(bo.wallSeconds * 1000.0);
+        std::printf("   bare %s %6.1f / %6.1f ms", kBareWays[w], bo.firstFrameMs, bo.wallSeconds * 1000.0);
+    };
     for (int i = 0; i < c.runs && allOk(); ++i) {
-        // First frame / exit, each from the start.
         const Outcome go = game("--quit-on-scene", "TitleScene");
         g.Note(go);
         g.firstMs.push_back(go.firstFrameMs);
         g.startMs.push_back(go.wallSeconds * 1000.0);
         std::printf("  start   run %d: nekonazo %6.1f / %6.1f ms", i + 1, go.firstFrameMs, go.wallSeconds * 1000.0);
         for (int w = 0; w < kBareWayCount; ++w) {
-            const Outcome bo = bare(kBareWays[w], -1);
-            b[w].Note(bo);
-            b[w].firstMs.push_back(bo.firstFrameMs);
-            b[w].startMs.push_back(bo.wallSeconds * 1000.0);
-            std::printf("   bare %s %6.1f / %6.1f ms", kBareWays[w], bo.firstFrameMs, bo.wallSeconds * 1000.0);
+            if (std::string_view(kBareWays[w]) != "gpu") start(w);
         }
         std::printf("\n");
         std::fflush(stdout);
+    }
+    for (int w = 0; w < kBareWayCount; ++w) {
+        if (std::string_view(kBareWays[w]) != "gpu") continue;
+        for (int i = 0; i < c.runs && allOk(); ++i) {
+            std::printf("  start   run %d:", i + 1);
+            start(w);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
     const double frames = static_cast<double>(c.longFrames - c.shortFrames);
     for (int i = 0; i < c.runs && allOk(); ++i) {
@@ -307,7 +325,8 @@ int main(int argc, char** argv) {
                 bMb[1], extraMb, kMemoryExtraLimitMb, Verdict(memoryPass));
     std::printf("\nstart and CPU: medians of the runs; start: from just before the program is spawned to the time\n"
                 "it reports right after presenting its first frame (the game's first title frame), both on\n"
-                "CLOCK_MONOTONIC, each start %lld ms after the program before ended (a quiet display);\n"
+                "CLOCK_MONOTONIC, each start %lld ms after the program before ended (a quiet display),\n"
+                "the game and bare software by turns, bare gpu's starts after them (OpenGL's aftermath);\n"
                 "to exit: the same run to its end (teardown and exit counted), not judged;\n"
                 "CPU a frame: the difference of a run of %lld frames and one of %lld, over the frames between;\n"
                 "peak memory: the most of any run (the game's at the title)\n",
