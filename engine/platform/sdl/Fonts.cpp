@@ -14,6 +14,13 @@ namespace engine {
 
 
 namespace {
+// SDL_ttf's set-up and FreeType's opening and closing of faces, which share
+// one library object in the process, one thread at a time (two Fonts may
+// load at once). Drawing with a face needs no lock.
+std::mutex& LibraryMutex() {
+    static std::mutex m;
+    return m;
+}
 // Index of the Japanese face inside the collection files.
 constexpr int kJapaneseFace = 0;
 // The size the faces are opened at; each text sets its own.
@@ -73,6 +80,7 @@ Fonts::Fonts() {
 Fonts::~Fonts() {
     if (loader_.joinable()) loader_.join();
     if (!library_) return;
+    std::lock_guard<std::mutex> lock(LibraryMutex());
     for (Face* f : {&regular_, &bold_}) {
         if (f->font != nullptr) library_->close(static_cast<TTF_Font*>(f->font));
     }
@@ -82,7 +90,12 @@ Fonts::~Fonts() {
 void Fonts::Load() {
     auto library = std::make_unique<Library>();
     std::string why;
-    if (!library->Open(why) || (library->wasInit() == 0 && library->init() != 0)) {
+    bool set = false;
+    {
+        std::lock_guard<std::mutex> lock(LibraryMutex());
+        set = library->Open(why) && (library->wasInit() != 0 || library->init() == 0);
+    }
+    if (!set) {
         if (why.empty()) why = std::string("font system: ") + SDL_GetError();
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = why;
@@ -97,7 +110,11 @@ void Fonts::Load() {
     // Each face is there for texts as soon as it is open: the regular one
     // first, which most texts use, while the bold one opens.
     for (Face* f : {&regular_, &bold_}) {
-        void* font = library_->open(f->file.c_str(), kOpeningSize, kJapaneseFace);
+        void* font = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(LibraryMutex());
+            font = library_->open(f->file.c_str(), kOpeningSize, kJapaneseFace);
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         if (font == nullptr) {
             error_ = "cannot open the font " + f->file.string() + ": " + SDL_GetError();
