@@ -27,6 +27,13 @@ const std::set<std::string, std::less<>> kObjectKeys = {"name",     "active",   
                                                         "template", "comment"};
 const std::set<std::string, std::less<>> kRectKeys = {"anchorMin", "anchorMax", "sizeDelta", "pivot"};
 
+// The member `key` of a JSON object, or null (also when `j` is no object):
+// one look-up, with no string made for the key.
+const nlohmann::json* Member(const nlohmann::json& j, std::string_view key) {
+    const auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
 class Builder final : public LoadContext {
 public:
     // `levelsAbove`: the levels of the tree above this file's roots (a
@@ -56,11 +63,14 @@ public:
                 Fail("unknown key " + Quoted(it.key()) + " in a binding");
             }
         }
-        for (const char* k : {"object", "component", "method"}) {
-            if (!binding.contains(k) || !binding[k].is_string()) Fail(std::string("binding needs \"") + k + "\"");
+        const nlohmann::json* parts[3] = {};
+        const char* const keys[3] = {"object", "component", "method"};
+        for (int k = 0; k < 3; ++k) {
+            parts[k] = Member(binding, keys[k]);
+            if (parts[k] == nullptr || !parts[k]->is_string()) Fail(std::string("binding needs \"") + keys[k] + "\"");
         }
-        binds_.push_back({binding["object"].get<std::string>(), binding["component"].get<std::string>(),
-                          binding["method"].get<std::string>(), std::move(assign), objectPath_, field_});
+        binds_.push_back({parts[0]->get<std::string>(), parts[1]->get<std::string>(), parts[2]->get<std::string>(),
+                          std::move(assign), objectPath_, field_});
     }
 
     const Sprite* SpriteByRef(const std::string& ref) override {
@@ -97,21 +107,21 @@ private:
     void ApplyTransform(const nlohmann::json& j, GameObject& o) {
         const std::string base = field_;
         Transform& t = o.transform();
-        if (j.contains("position")) {
+        if (const nlohmann::json* v = Member(j, "position")) {
             field_ = "position";
-            t.localPosition = ReadVec3(j["position"], *this);
+            t.localPosition = ReadVec3(*v, *this);
         }
-        if (j.contains("rotation")) {
+        if (const nlohmann::json* v = Member(j, "rotation")) {
             field_ = "rotation";
-            t.localEulerAngles = ReadVec3(j["rotation"], *this);
+            t.localEulerAngles = ReadVec3(*v, *this);
         }
-        if (j.contains("scale")) {
+        if (const nlohmann::json* v = Member(j, "scale")) {
             field_ = "scale";
-            t.localScale = ReadVec3(j["scale"], *this);
+            t.localScale = ReadVec3(*v, *this);
         }
-        if (j.contains("rect")) {
+        if (const nlohmann::json* rect = Member(j, "rect")) {
             field_ = "rect";
-            const nlohmann::json& r = j["rect"];
+            const nlohmann::json& r = *rect;
             if (!r.is_object()) Fail("must be an object");
             for (auto it = r.begin(); it != r.end(); ++it) {
                 if (!kRectKeys.count(it.key())) {
@@ -121,9 +131,10 @@ private:
             }
             t.isRect = true;
             auto vec = [&](const char* key, Vec2& out) {
-                if (!r.contains(key)) return;
+                const nlohmann::json* v = Member(r, key);
+                if (v == nullptr) return;
                 field_ = std::string("rect.") + key;
-                out = ReadVec2(r[key], *this);
+                out = ReadVec2(*v, *this);
             };
             vec("anchorMin", t.anchorMin);
             vec("anchorMax", t.anchorMax);
@@ -137,8 +148,9 @@ private:
     std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath, int level) {
         if (level > kMaxObjectDepth) Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         if (!j.is_object()) Fail("an object must be a JSON object");
-        if (j.contains("name") && j["name"].is_string()) {
-            const std::string name = j["name"].get<std::string>();
+        const nlohmann::json* nameValue = Member(j, "name");
+        if (nameValue != nullptr && nameValue->is_string()) {
+            const std::string& name = nameValue->get_ref<const std::string&>();
             objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -148,21 +160,20 @@ private:
             }
         }
         std::unique_ptr<GameObject> obj;
-        if (j.contains("template")) {
-            obj = BuildTemplateInstance(j, parentPath, level);
+        if (const nlohmann::json* templatePath = Member(j, "template")) {
+            obj = BuildTemplateInstance(j, *templatePath, parentPath, level);
         } else {
-            if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+            if (nameValue == nullptr || !nameValue->is_string() || nameValue->get_ref<const std::string&>().empty()) {
                 field_ = "name";
                 Fail("every object needs a name");
             }
-            const std::string name = j["name"].get<std::string>();
-            objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
+            const std::string& name = nameValue->get_ref<const std::string&>();
             obj = std::make_unique<GameObject>(engine_, name);
             paths_.emplace(objectPath_, obj.get());
             ApplyTransform(j, *obj);
-            if (j.contains("components")) BuildComponents(j["components"], *obj);
-            if (j.contains("children")) {
-                const nlohmann::json& children = j["children"];
+            if (const nlohmann::json* components = Member(j, "components")) BuildComponents(*components, *obj);
+            if (const nlohmann::json* childList = Member(j, "children")) {
+                const nlohmann::json& children = *childList;
                 field_ = "children";
                 if (!children.is_array()) Fail("must be an array");
                 const std::string myPath = objectPath_;
@@ -173,26 +184,29 @@ private:
                 }
             }
         }
-        if (j.contains("active")) {
+        if (const nlohmann::json* active = Member(j, "active")) {
             field_ = "active";
-            obj->SetActiveDetached(ReadBool(j["active"], *this));
+            obj->SetActiveDetached(ReadBool(*active, *this));
         }
         return obj;
     }
 
-    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const std::string& parentPath, int level) {
+    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const nlohmann::json& templatePath,
+                                                      const std::string& parentPath, int level) {
         field_ = "template";
-        const std::string path = ReadString(j["template"], *this);
-        if (j.contains("components") || j.contains("children")) Fail("a template instance takes no components or children");
+        const std::string path = ReadString(templatePath, *this);
+        if (Member(j, "components") != nullptr || Member(j, "children") != nullptr) {
+            Fail("a template instance takes no components or children");
+        }
         if (depth_ >= kMaxTemplateDepth) Fail("templates nest too deeply (a template that contains itself?)");
         const SceneDescription* desc = loader_.DescribeTemplate(path);
         if (desc == nullptr) Fail("no object template " + Quoted(path));
         Builder inner(engine_, loader_, desc->file, depth_ + 1, level - 1);
         std::vector<std::unique_ptr<GameObject>> roots = inner.BuildRoots(desc->json["objects"]);
         std::unique_ptr<GameObject> obj = std::move(roots.front());
-        if (j.contains("name")) {
+        if (const nlohmann::json* name = Member(j, "name")) {
             field_ = "name";
-            obj->SetName(ReadString(j["name"], *this));
+            obj->SetName(ReadString(*name, *this));
         }
         objectPath_ = parentPath.empty() ? obj->name() : parentPath + "/" + obj->name();
         ApplyTransform(j, *obj);
@@ -213,8 +227,9 @@ private:
             const std::string at = "components[" + std::to_string(i) + "]";
             field_ = at;
             const nlohmann::json& cj = list[i];
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) Fail("a component needs a \"type\"");
-            const std::string type = cj["type"].get<std::string>();
+            const nlohmann::json* typeName = Member(cj, "type");
+            if (typeName == nullptr || !typeName->is_string()) Fail("a component needs a \"type\"");
+            const std::string& type = typeName->get_ref<const std::string&>();
             const ComponentType* ct = engine_.registry().Find(type);
             field_ = at + ".type";
             if (ct == nullptr) Fail("unknown component type " + Quoted(type));
