@@ -1,10 +1,13 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
@@ -388,19 +391,34 @@ SceneDescription Described(nlohmann::json j, const std::string& shownName, bool 
 }
 }  // namespace
 
-const SceneDescription& SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
-    const std::string key = file.string();
+namespace {
+// What the cache knows a file by: its modification time and size, from one
+// look at the file; none when the file cannot be looked at (it is not there).
+struct FileStamp {
+    int64_t time = 0;
+    int64_t size = 0;
+};
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     static_cast<int64_t>(st.st_size)};
+}
+}  // namespace
+
+const SceneDescription* SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
+    const std::optional<FileStamp> stamp = StampOf(file);
+    if (!stamp) return nullptr;
     // A file is read once, and again only when it has changed on disk.
-    std::error_code ec;
-    const auto stamp = fs::last_write_time(file, ec).time_since_epoch().count();
-    const auto size = static_cast<int64_t>(fs::file_size(file, ec));
-    if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp && it->second.size == size) {
-        return it->second;
+    const std::string key = file.string();
+    if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp->time && it->second.size == stamp->size) {
+        return &it->second;
     }
     SceneDescription desc = Described(ReadDataFile(file, shownName), shownName, isTemplate);
-    desc.stamp = stamp;
-    desc.size = size;
-    return cache_.insert_or_assign(key, std::move(desc)).first->second;
+    desc.stamp = stamp->time;
+    desc.size = stamp->size;
+    return &cache_.insert_or_assign(key, std::move(desc)).first->second;
 }
 
 SceneDescription SceneLoader::Parse(std::string_view text, const std::string& shownName, bool isTemplate) {
@@ -408,17 +426,14 @@ SceneDescription SceneLoader::Parse(std::string_view text, const std::string& sh
 }
 
 const SceneDescription& SceneLoader::Describe(const std::string& sceneName) {
-    const fs::path file = engine_.resources().SceneFile(sceneName);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) throw SceneError("Scenes/" + sceneName + ".json", "", "", "no such scene");
-    return Read(file, "Scenes/" + sceneName + ".json", false);
+    const std::string shownName = "Scenes/" + sceneName + ".json";
+    const SceneDescription* desc = Read(engine_.resources().SceneFile(sceneName), shownName, false);
+    if (desc == nullptr) throw SceneError(shownName, "", "", "no such scene");
+    return *desc;
 }
 
 const SceneDescription* SceneLoader::DescribeTemplate(const std::string& path) {
-    const fs::path file = engine_.resources().TemplateFile(path);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return nullptr;
-    return &Read(file, path + ".json", true);
+    return Read(engine_.resources().TemplateFile(path), path + ".json", true);
 }
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::Build(const SceneDescription& desc) {
