@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
@@ -458,20 +459,22 @@ GameObject* SceneLoader::InstantiateTemplate(const std::string& path, GameObject
     return ptr;
 }
 
+namespace {
+void CollectNames(const GameObject& o, std::unordered_set<std::string_view>& names) {
+    names.insert(o.name());
+    for (const auto& c : o.children()) CollectNames(*c, names);
+}
+}  // namespace
+
 void SceneLoader::Require(const std::string& file, const std::vector<std::unique_ptr<GameObject>>& roots,
                           const std::vector<std::string>& names) {
+    // The trees are walked once, whatever the number of names.
+    std::unordered_set<std::string_view> present;
+    for (const auto& r : roots) CollectNames(*r, present);
     for (const std::string& name : names) {
-        bool found = false;
-        std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
-            if (found) return;
-            if (o.name() == name) {
-                found = true;
-                return;
-            }
-            for (const auto& c : o.children()) walk(*c);
-        };
-        for (const auto& r : roots) walk(*r);
-        if (!found) throw SceneError(file, name, "", "the screen relies on this object, and the file has none");
+        if (present.count(name) == 0) {
+            throw SceneError(file, name, "", "the screen relies on this object, and the file has none");
+        }
     }
 }
 
