@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "data/UserData.h"
 #include "engine/core/Engine.h"
@@ -11,14 +12,15 @@ namespace game {
 namespace {
 
 // One row as the content file writes it: constant data, read where it lies.
+// Its texts know their lengths: copying them measures nothing.
 struct QuestRow {
     int stageID = 0;
-    const char* questText = "";
-    const char* hint1Text = "";
+    std::string_view questText;
+    std::string_view hint1Text;
     bool isHint1Image = false;
-    const char* hint2Text = "";
+    std::string_view hint2Text;
     bool isHint2Image = false;
-    const char* placeholderText = "";
+    std::string_view placeholderText;
     std::initializer_list<const char*> answer;
 };
 
@@ -48,12 +50,12 @@ QuestSetting::QuestSetting() {
         const QuestRow& r = kRows[i];
         // Every member given: no empty answer list is made only to be replaced.
         questSetting.emplace(r.stageID, QuestSettingBase{.stageID = r.stageID,
-                                                         .questText = r.questText,
-                                                         .hint1Text = r.hint1Text,
+                                                         .questText = std::string(r.questText),
+                                                         .hint1Text = std::string(r.hint1Text),
                                                          .isHint1Image = r.isHint1Image,
-                                                         .hint2Text = r.hint2Text,
+                                                         .hint2Text = std::string(r.hint2Text),
                                                          .isHint2Image = r.isHint2Image,
-                                                         .placeholderText = r.placeholderText,
+                                                         .placeholderText = std::string(r.placeholderText),
                                                          .answer = answers[i]});
     }
 }
