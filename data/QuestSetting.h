@@ -12,8 +12,8 @@
 
 namespace game {
 
-// One riddle. A plain record; the answer list belongs to the table and is
-// shared by every copy handed out.
+// One riddle. A plain record; its answer list is made once and shared by
+// every table and every copy handed out (it never changes).
 struct QuestSettingBase {
     int stageID = 0;
     std::string questText;

@@ -6,6 +6,11 @@
 // under node. These flush the file (or folder) through node's fs.fsyncSync,
 // and report its error as an errno.
 //
+// mkdir: a folder that is there answers EEXIST without an error thrown
+// through node (which captures its stack, some twenty times the cost of a
+// look at the path): the preference store makes its folder before every
+// write. A path that is not there is made as emscripten makes it.
+//
 // fd_write: the C library writes a buffered line and what follows it as two
 // pieces, the second empty when a stream is flushed (the journal, a line at
 // a time); emscripten's own writes each piece with its own call of node's
@@ -34,6 +39,20 @@ mergeInto(LibraryManager.library, {
   __syscall_fdatasync__sig: 'ii',
   __syscall_fdatasync: function(fd) {
     return -nodeSyncFd(fd);
+  },
+  __syscall_mkdir__deps: ['$SYSCALLS', '$FS', '$ERRNO_CODES'],
+  __syscall_mkdir__sig: 'iii',
+  __syscall_mkdir: function(path, mode) {
+    try {
+      path = SYSCALLS.getStr(path);
+      // existsSync follows a link: one that leads nowhere is left to mkdir,
+      // which answers EEXIST for it too.
+      if (fs.existsSync(path)) return -ERRNO_CODES.EEXIST;
+      return SYSCALLS.doMkdir(path, mode);
+    } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
   },
   fd_write__deps: ['$FS', '$SYSCALLS'],
   fd_write__sig: 'iiiii',

@@ -1,11 +1,14 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <set>
+#include <optional>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
@@ -22,10 +25,75 @@ constexpr int kMaxTemplateDepth = 16;
 // handful. The loader and every walk of the tree recurse once per level.
 constexpr int kMaxObjectDepth = 64;
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",     "active",     "position", "rotation",
-                                                        "scale",    "rect",       "components", "children",
-                                                        "template", "comment"};
-const std::set<std::string, std::less<>> kRectKeys = {"anchorMin", "anchorMax", "sizeDelta", "pivot"};
+// The member `key` of a JSON object, or null (also when `j` is no object):
+// one look-up, with no string made for the key.
+const nlohmann::json* Member(const nlohmann::json& j, std::string_view key) {
+    const auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+// The field a message names ("components[2].sprite", "rect.pivot", "name"),
+// kept as its parts while a file is built and written out only for a
+// message: most fields never need one. The parts are literals or keys of the
+// file's JSON, which outlives the build.
+struct FieldName {
+    std::string_view base;
+    int index = -1;
+    std::string_view member;
+
+    std::string Text() const {
+        std::string s(base);
+        if (index >= 0) s += "[" + std::to_string(index) + "]";
+        if (!member.empty()) {
+            s += '.';
+            s += member;
+        }
+        return s;
+    }
+};
+
+// The members of an object in a file, found in one walk over its keys.
+struct ObjectMembers {
+    const nlohmann::json* name = nullptr;
+    const nlohmann::json* active = nullptr;
+    const nlohmann::json* position = nullptr;
+    const nlohmann::json* rotation = nullptr;
+    const nlohmann::json* scale = nullptr;
+    const nlohmann::json* rect = nullptr;
+    const nlohmann::json* components = nullptr;
+    const nlohmann::json* children = nullptr;
+    const nlohmann::json* templatePath = nullptr;
+    // The first key, in the object's order, that an object does not take.
+    const std::string* unknown = nullptr;
+
+    explicit ObjectMembers(const nlohmann::json& j) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string_view key = it.key();
+            const nlohmann::json* value = &it.value();
+            if (key == "name") {
+                name = value;
+            } else if (key == "active") {
+                active = value;
+            } else if (key == "position") {
+                position = value;
+            } else if (key == "rotation") {
+                rotation = value;
+            } else if (key == "scale") {
+                scale = value;
+            } else if (key == "rect") {
+                rect = value;
+            } else if (key == "components") {
+                components = value;
+            } else if (key == "children") {
+                children = value;
+            } else if (key == "template") {
+                templatePath = value;
+            } else if (key != "comment" && unknown == nullptr) {
+                unknown = &it.key();
+            }
+        }
+    }
+};
 
 class Builder final : public LoadContext {
 public:
@@ -37,7 +105,7 @@ public:
     std::vector<std::unique_ptr<GameObject>> BuildRoots(const nlohmann::json& objects) {
         std::vector<std::unique_ptr<GameObject>> roots;
         for (size_t i = 0; i < objects.size(); ++i) {
-            field_ = "objects[" + std::to_string(i) + "]";
+            field_ = {"objects", static_cast<int>(i)};
             roots.push_back(BuildObject(objects[i], "", levelsAbove_ + 1));
         }
         Finish();
@@ -51,23 +119,27 @@ public:
 
     void BindLater(const nlohmann::json& binding, std::function<void(std::function<void()>)> assign) override {
         if (!binding.is_object()) Fail("a binding is {\"object\": path, \"component\": type, \"method\": name}");
+        const char* const keys[3] = {"object", "component", "method"};
+        const nlohmann::json* parts[3] = {};
         for (auto it = binding.begin(); it != binding.end(); ++it) {
-            if (it.key() != "object" && it.key() != "component" && it.key() != "method") {
-                Fail("unknown key " + Quoted(it.key()) + " in a binding");
-            }
+            const std::string_view key = it.key();
+            int k = 0;
+            while (k < 3 && key != keys[k]) ++k;
+            if (k == 3) Fail("unknown key " + Quoted(it.key()) + " in a binding");
+            parts[k] = &it.value();
         }
-        for (const char* k : {"object", "component", "method"}) {
-            if (!binding.contains(k) || !binding[k].is_string()) Fail(std::string("binding needs \"") + k + "\"");
+        for (int k = 0; k < 3; ++k) {
+            if (parts[k] == nullptr || !parts[k]->is_string()) Fail(std::string("binding needs \"") + keys[k] + "\"");
         }
-        binds_.push_back({binding["object"].get<std::string>(), binding["component"].get<std::string>(),
-                          binding["method"].get<std::string>(), std::move(assign), objectPath_, field_});
+        binds_.push_back({parts[0]->get<std::string>(), parts[1]->get<std::string>(), parts[2]->get<std::string>(),
+                          std::move(assign), objectPath_, field_});
     }
 
     const Sprite* SpriteByRef(const std::string& ref) override {
         const size_t colon = ref.rfind(':');
         if (colon == std::string::npos) Fail("a sprite is \"SheetPath:name\", not " + Quoted(ref));
         const std::string path = ref.substr(0, colon);
-        const std::string name = ref.substr(colon + 1);
+        const std::string_view name = std::string_view(ref).substr(colon + 1);
         const SpriteSheet* sheet = engine_.resources().LoadSheet(path);
         if (sheet == nullptr) Fail("no sprite sheet " + Quoted(path));
         for (const auto& s : sheet->sprites) {
@@ -76,14 +148,16 @@ public:
         Fail("sprite sheet " + Quoted(path) + " has no sprite " + Quoted(name));
     }
 
-    [[noreturn]] void Fail(const std::string& reason) override { throw SceneError(file_, objectPath_, field_, reason); }
+    [[noreturn]] void Fail(const std::string& reason) override {
+        throw SceneError(file_, objectPath_, field_.Text(), reason);
+    }
 
 private:
     struct Ref {
         std::string path;
         std::function<void(GameObject*)> assign;
         std::string objectPath;
-        std::string field;
+        FieldName field;
     };
     struct Bind {
         std::string object;
@@ -91,44 +165,47 @@ private:
         std::string method;
         std::function<void(std::function<void()>)> assign;
         std::string objectPath;
-        std::string field;
+        FieldName field;
     };
 
-    void ApplyTransform(const nlohmann::json& j, GameObject& o) {
-        const std::string base = field_;
+    void ApplyTransform(const ObjectMembers& m, GameObject& o) {
+        const FieldName base = field_;
         Transform& t = o.transform();
-        if (j.contains("position")) {
-            field_ = "position";
-            t.localPosition = ReadVec3(j["position"], *this);
+        if (m.position != nullptr) {
+            field_ = {"position"};
+            t.localPosition = ReadVec3(*m.position, *this);
         }
-        if (j.contains("rotation")) {
-            field_ = "rotation";
-            t.localEulerAngles = ReadVec3(j["rotation"], *this);
+        if (m.rotation != nullptr) {
+            field_ = {"rotation"};
+            t.localEulerAngles = ReadVec3(*m.rotation, *this);
         }
-        if (j.contains("scale")) {
-            field_ = "scale";
-            t.localScale = ReadVec3(j["scale"], *this);
+        if (m.scale != nullptr) {
+            field_ = {"scale"};
+            t.localScale = ReadVec3(*m.scale, *this);
         }
-        if (j.contains("rect")) {
-            field_ = "rect";
-            const nlohmann::json& r = j["rect"];
+        if (m.rect != nullptr) {
+            field_ = {"rect"};
+            const nlohmann::json& r = *m.rect;
             if (!r.is_object()) Fail("must be an object");
+            const char* const keys[4] = {"anchorMin", "anchorMax", "sizeDelta", "pivot"};
+            Vec2* const out[4] = {&t.anchorMin, &t.anchorMax, &t.sizeDelta, &t.pivot};
+            const nlohmann::json* values[4] = {};
             for (auto it = r.begin(); it != r.end(); ++it) {
-                if (!kRectKeys.count(it.key())) {
-                    field_ = "rect." + it.key();
+                const std::string_view key = it.key();
+                int k = 0;
+                while (k < 4 && key != keys[k]) ++k;
+                if (k == 4) {
+                    field_ = {"rect", -1, key};
                     Fail("unknown key");
                 }
+                values[k] = &it.value();
             }
             t.isRect = true;
-            auto vec = [&](const char* key, Vec2& out) {
-                if (!r.contains(key)) return;
-                field_ = std::string("rect.") + key;
-                out = ReadVec2(r[key], *this);
-            };
-            vec("anchorMin", t.anchorMin);
-            vec("anchorMax", t.anchorMax);
-            vec("sizeDelta", t.sizeDelta);
-            vec("pivot", t.pivot);
+            for (int k = 0; k < 4; ++k) {
+                if (values[k] == nullptr) continue;
+                field_ = {"rect", -1, keys[k]};
+                *out[k] = ReadVec2(*values[k], *this);
+            }
         }
         field_ = base;
     }
@@ -137,65 +214,62 @@ private:
     std::unique_ptr<GameObject> BuildObject(const nlohmann::json& j, const std::string& parentPath, int level) {
         if (level > kMaxObjectDepth) Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         if (!j.is_object()) Fail("an object must be a JSON object");
-        if (j.contains("name") && j["name"].is_string()) {
-            const std::string name = j["name"].get<std::string>();
+        const ObjectMembers m(j);
+        if (m.name != nullptr && m.name->is_string()) {
+            const std::string& name = m.name->get_ref<const std::string&>();
             objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
         }
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!kObjectKeys.count(it.key())) {
-                field_ = it.key();
-                Fail("unknown key");
-            }
+        if (m.unknown != nullptr) {
+            field_ = {*m.unknown};
+            Fail("unknown key");
         }
         std::unique_ptr<GameObject> obj;
-        if (j.contains("template")) {
-            obj = BuildTemplateInstance(j, parentPath, level);
+        if (m.templatePath != nullptr) {
+            obj = BuildTemplateInstance(m, parentPath, level);
         } else {
-            if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
-                field_ = "name";
+            if (m.name == nullptr || !m.name->is_string() || m.name->get_ref<const std::string&>().empty()) {
+                field_ = {"name"};
                 Fail("every object needs a name");
             }
-            const std::string name = j["name"].get<std::string>();
-            objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
-            obj = std::make_unique<GameObject>(engine_, name);
+            obj = std::make_unique<GameObject>(engine_, m.name->get_ref<const std::string&>());
             paths_.emplace(objectPath_, obj.get());
-            ApplyTransform(j, *obj);
-            if (j.contains("components")) BuildComponents(j["components"], *obj);
-            if (j.contains("children")) {
-                const nlohmann::json& children = j["children"];
-                field_ = "children";
+            ApplyTransform(m, *obj);
+            if (m.components != nullptr) BuildComponents(*m.components, *obj);
+            if (m.children != nullptr) {
+                const nlohmann::json& children = *m.children;
+                field_ = {"children"};
                 if (!children.is_array()) Fail("must be an array");
                 const std::string myPath = objectPath_;
                 for (size_t i = 0; i < children.size(); ++i) {
-                    field_ = "children[" + std::to_string(i) + "]";
+                    field_ = {"children", static_cast<int>(i)};
                     obj->AdoptChild(BuildObject(children[i], myPath, level + 1));
                     objectPath_ = myPath;
                 }
             }
         }
-        if (j.contains("active")) {
-            field_ = "active";
-            obj->SetActiveDetached(ReadBool(j["active"], *this));
+        if (m.active != nullptr) {
+            field_ = {"active"};
+            obj->SetActiveDetached(ReadBool(*m.active, *this));
         }
         return obj;
     }
 
-    std::unique_ptr<GameObject> BuildTemplateInstance(const nlohmann::json& j, const std::string& parentPath, int level) {
-        field_ = "template";
-        const std::string path = ReadString(j["template"], *this);
-        if (j.contains("components") || j.contains("children")) Fail("a template instance takes no components or children");
+    std::unique_ptr<GameObject> BuildTemplateInstance(const ObjectMembers& m, const std::string& parentPath, int level) {
+        field_ = {"template"};
+        const std::string path = ReadString(*m.templatePath, *this);
+        if (m.components != nullptr || m.children != nullptr) Fail("a template instance takes no components or children");
         if (depth_ >= kMaxTemplateDepth) Fail("templates nest too deeply (a template that contains itself?)");
         const SceneDescription* desc = loader_.DescribeTemplate(path);
         if (desc == nullptr) Fail("no object template " + Quoted(path));
         Builder inner(engine_, loader_, desc->file, depth_ + 1, level - 1);
-        std::vector<std::unique_ptr<GameObject>> roots = inner.BuildRoots(desc->json["objects"]);
+        std::vector<std::unique_ptr<GameObject>> roots = inner.BuildRoots(*Member(desc->json, "objects"));
         std::unique_ptr<GameObject> obj = std::move(roots.front());
-        if (j.contains("name")) {
-            field_ = "name";
-            obj->SetName(ReadString(j["name"], *this));
+        if (m.name != nullptr) {
+            field_ = {"name"};
+            obj->SetName(ReadString(*m.name, *this));
         }
         objectPath_ = parentPath.empty() ? obj->name() : parentPath + "/" + obj->name();
-        ApplyTransform(j, *obj);
+        ApplyTransform(m, *obj);
         // References of this file may reach into the instance.
         RegisterSubtree(*obj, objectPath_);
         return obj;
@@ -207,26 +281,28 @@ private:
     }
 
     void BuildComponents(const nlohmann::json& list, GameObject& obj) {
-        field_ = "components";
+        field_ = {"components"};
         if (!list.is_array()) Fail("must be an array");
         for (size_t i = 0; i < list.size(); ++i) {
-            const std::string at = "components[" + std::to_string(i) + "]";
-            field_ = at;
+            const int at = static_cast<int>(i);
+            field_ = {"components", at};
             const nlohmann::json& cj = list[i];
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) Fail("a component needs a \"type\"");
-            const std::string type = cj["type"].get<std::string>();
+            const nlohmann::json* typeName = Member(cj, "type");
+            if (typeName == nullptr || !typeName->is_string()) Fail("a component needs a \"type\"");
+            const std::string& type = typeName->get_ref<const std::string&>();
             const ComponentType* ct = engine_.registry().Find(type);
-            field_ = at + ".type";
+            field_ = {"components", at, "type"};
             if (ct == nullptr) Fail("unknown component type " + Quoted(type));
             std::unique_ptr<Component> c = ct->make();
             for (auto it = cj.begin(); it != cj.end(); ++it) {
-                if (it.key() == "type" || it.key() == "comment") continue;
-                field_ = at + "." + it.key();
-                auto f = ct->fields.find(it.key());
-                if (f == ct->fields.end()) Fail(type + " has no field " + Quoted(it.key()));
+                const std::string_view key = it.key();
+                if (key == "type" || key == "comment") continue;
+                field_ = {"components", at, key};
+                auto f = ct->fields.find(key);
+                if (f == ct->fields.end()) Fail(type + " has no field " + Quoted(key));
                 f->second(*c, it.value(), *this);
             }
-            field_ = at;
+            field_ = {"components", at};
             obj.Attach(std::move(c));
         }
     }
@@ -293,7 +369,7 @@ private:
     int depth_ = 0;
     int levelsAbove_ = 0;
     std::string objectPath_;
-    std::string field_;
+    FieldName field_;
     std::map<std::string, GameObject*> paths_;
     std::vector<Ref> refs_;
     std::vector<Bind> binds_;
@@ -316,19 +392,34 @@ SceneDescription Described(nlohmann::json j, const std::string& shownName, bool 
 }
 }  // namespace
 
-const SceneDescription& SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
-    const std::string key = file.string();
+namespace {
+// What the cache knows a file by: its modification time and size, from one
+// look at the file; none when the file cannot be looked at (it is not there).
+struct FileStamp {
+    int64_t time = 0;
+    int64_t size = 0;
+};
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     static_cast<int64_t>(st.st_size)};
+}
+}  // namespace
+
+const SceneDescription* SceneLoader::Read(const fs::path& file, const std::string& shownName, bool isTemplate) {
+    const std::optional<FileStamp> stamp = StampOf(file);
+    if (!stamp) return nullptr;
     // A file is read once, and again only when it has changed on disk.
-    std::error_code ec;
-    const auto stamp = fs::last_write_time(file, ec).time_since_epoch().count();
-    const auto size = static_cast<int64_t>(fs::file_size(file, ec));
-    if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp && it->second.size == size) {
-        return it->second;
+    const std::string key = file.string();
+    if (auto it = cache_.find(key); it != cache_.end() && it->second.stamp == stamp->time && it->second.size == stamp->size) {
+        return &it->second;
     }
     SceneDescription desc = Described(ReadDataFile(file, shownName), shownName, isTemplate);
-    desc.stamp = stamp;
-    desc.size = size;
-    return cache_.insert_or_assign(key, std::move(desc)).first->second;
+    desc.stamp = stamp->time;
+    desc.size = stamp->size;
+    return &cache_.insert_or_assign(key, std::move(desc)).first->second;
 }
 
 SceneDescription SceneLoader::Parse(std::string_view text, const std::string& shownName, bool isTemplate) {
@@ -336,17 +427,14 @@ SceneDescription SceneLoader::Parse(std::string_view text, const std::string& sh
 }
 
 const SceneDescription& SceneLoader::Describe(const std::string& sceneName) {
-    const fs::path file = engine_.resources().SceneFile(sceneName);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) throw SceneError("Scenes/" + sceneName + ".json", "", "", "no such scene");
-    return Read(file, "Scenes/" + sceneName + ".json", false);
+    const std::string shownName = "Scenes/" + sceneName + ".json";
+    const SceneDescription* desc = Read(engine_.resources().SceneFile(sceneName), shownName, false);
+    if (desc == nullptr) throw SceneError(shownName, "", "", "no such scene");
+    return *desc;
 }
 
 const SceneDescription* SceneLoader::DescribeTemplate(const std::string& path) {
-    const fs::path file = engine_.resources().TemplateFile(path);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return nullptr;
-    return &Read(file, path + ".json", true);
+    return Read(engine_.resources().TemplateFile(path), path + ".json", true);
 }
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::Build(const SceneDescription& desc) {
@@ -371,20 +459,22 @@ GameObject* SceneLoader::InstantiateTemplate(const std::string& path, GameObject
     return ptr;
 }
 
+namespace {
+void CollectNames(const GameObject& o, std::unordered_set<std::string_view>& names) {
+    names.insert(o.name());
+    for (const auto& c : o.children()) CollectNames(*c, names);
+}
+}  // namespace
+
 void SceneLoader::Require(const std::string& file, const std::vector<std::unique_ptr<GameObject>>& roots,
                           const std::vector<std::string>& names) {
+    // The trees are walked once, whatever the number of names.
+    std::unordered_set<std::string_view> present;
+    for (const auto& r : roots) CollectNames(*r, present);
     for (const std::string& name : names) {
-        bool found = false;
-        std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
-            if (found) return;
-            if (o.name() == name) {
-                found = true;
-                return;
-            }
-            for (const auto& c : o.children()) walk(*c);
-        };
-        for (const auto& r : roots) walk(*r);
-        if (!found) throw SceneError(file, name, "", "the screen relies on this object, and the file has none");
+        if (present.count(name) == 0) {
+            throw SceneError(file, name, "", "the screen relies on this object, and the file has none");
+        }
     }
 }
 

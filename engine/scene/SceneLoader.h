@@ -64,7 +64,8 @@ public:
                         const std::vector<std::string>& names);
 
 private:
-    const SceneDescription& Read(const std::filesystem::path& file, const std::string& shownName, bool isTemplate);
+    // Null when the file is not there.
+    const SceneDescription* Read(const std::filesystem::path& file, const std::string& shownName, bool isTemplate);
 
     Engine& engine_;
     std::map<std::string, SceneDescription> cache_;

@@ -237,6 +237,25 @@ TEST_F(SceneFiles, FailedLoadLeavesTheCurrentSceneAlone) {
     EXPECT_EQ(e.sceneRoots()[0]->name(), "Canvas");
 }
 
+TEST_F(SceneFiles, AFileChangedOnDiskIsReadAgainAndAGoneOneIsRefused) {
+    engine::Engine& e = world_->engine();
+    e.LoadSceneNow("Good");
+    e.LoadSceneNow("Good");  // read once, built twice
+    ASSERT_EQ(e.sceneRoots()[0]->name(), "Canvas");
+    Write(assets_.path() / "Scenes/Good.json", R"({"scene": "Good", "objects": [{"name": "Changed"}]})");
+    e.LoadSceneNow("Good");
+    ASSERT_EQ(e.sceneRoots().size(), 1u);
+    EXPECT_EQ(e.sceneRoots()[0]->name(), "Changed");
+    fs::remove(assets_.path() / "Scenes/Good.json");
+    try {
+        e.LoadSceneNow("Good");
+        ADD_FAILURE() << "a scene whose file is gone was built";
+    } catch (const engine::SceneError& error) {
+        EXPECT_STREQ(error.what(), "Scenes/Good.json: no such scene");
+    }
+    EXPECT_EQ(e.sceneRoots()[0]->name(), "Changed");
+}
+
 TEST_F(SceneFiles, TemplateThatContainsItselfIsRefused) {
     Write(assets_.path() / "Prefabs/Loop.json", R"({"template": "Prefabs/Loop", "objects": [{"name": "L", "children": [{"template": "Prefabs/Loop"}]}]})");
     EXPECT_NE(LoadError(R"({"scene": "Bad", "objects": [{"template": "Prefabs/Loop"}]})").find("nest too deeply"), std::string::npos);
