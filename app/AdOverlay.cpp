@@ -35,7 +35,10 @@ const char* KindLabel(sdk::FullScreenKind k) {
 }
 
 // The size of small labels (pixels) in a viewport `w` pixels wide.
-int LabelSize(int w) { return std::max(10, static_cast<int>(9.0f * static_cast<float>(w) / kScreenUnits)); }
+int LabelSize(int w) {
+    const float unit = static_cast<float>(w) / kScreenUnits;
+    return std::max(10, static_cast<int>(9.0f * unit));
+}
 }  // namespace
 
 void AdOverlay::BannerLabel(const sdk::OnScreenBanner& b) {
