@@ -39,7 +39,8 @@ std::string ProcessResult::HowItEnded() const {
     return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log) {
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log,
+                         const std::vector<std::string>* environment) {
     ProcessResult out;
     if (args.empty()) {
         out.error = "no program named";
@@ -49,6 +50,12 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
     argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (environment != nullptr) {
+        envp.reserve(environment->size() + 1);
+        for (const std::string& e : *environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
 
     posix_spawn_file_actions_t actions{};
     posix_spawn_file_actions_init(&actions);
@@ -62,7 +69,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
     timespec spawnTime{};
     clock_gettime(CLOCK_MONOTONIC, &spawnTime);
     out.spawnMonotonicNs = static_cast<long long>(spawnTime.tv_sec) * 1000000000LL + spawnTime.tv_nsec;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
+                                      environment != nullptr ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         out.error = args[0] + ": " + std::strerror(spawned);
@@ -89,6 +97,14 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
         out.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         out.signal = WTERMSIG(status);
+    }
+    return out;
+}
+
+std::vector<std::string> EnvironmentOf(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        if (const char* value = std::getenv(name.c_str())) out.push_back(name + "=" + value);
     }
     return out;
 }

@@ -48,10 +48,18 @@ struct ProcessResult {
 };
 
 // Runs `args` (args[0] is the program's path; it is not looked up in PATH)
-// with this process's environment and waits for it. With a `log`, its
-// standard output and error both go to that file (made anew); without, they
-// are this process's own.
-ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log = {});
+// and waits for it. With a `log`, its standard output and error both go to
+// that file (made anew); without, they are this process's own. Its
+// environment is `environment` ("NAME=value" each) when given, this
+// process's own otherwise.
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& log = {},
+                         const std::vector<std::string>* environment = nullptr);
+
+// The variables of this process's environment that are named in `names`, as
+// "NAME=value", in the order of `names` (a name that is not set is left out):
+// an environment to run programs in that the measuring machine's other
+// settings do not reach.
+std::vector<std::string> EnvironmentOf(const std::vector<std::string>& names);
 
 // This process's peak resident set so far, in KiB (VmHWM of /proc/self/status;
 // 0 when it cannot be read).

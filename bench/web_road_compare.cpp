@@ -9,6 +9,15 @@
 // as node compiles it by default), and the runner's start (node, its glue,
 // its module compiled and instantiated, main until --version answers).
 //
+// Every program runs in the same small environment: PATH, HOME, TMPDIR and
+// the locale, as they are here, and nothing else of the measuring machine's
+// settings. Node reads some of those at every start for work the runner
+// never asks for (NODE_EXTRA_CA_CERTS has it read and parse a bundle of
+// certificates, tens of milliseconds; NODE_OPTIONS may add flags); node
+// starting the empty program in this process's whole environment is
+// measured beside the rest, so that what such settings cost is seen, not
+// hidden.
+//
 // The limit: the web's whole road (the whole process: what a user pays) at
 // most 3 times the native's. Exits 1 when it fails, 2 when a program could
 // not be run or did not end well. bench/web_road.sh runs it.
@@ -49,6 +58,8 @@ struct Series {
     std::string name;
     std::vector<std::string> args;
     bool road = false;
+    // Run in this process's own environment instead of the small one.
+    bool ownEnvironment = false;
     std::vector<double> cpu;
     std::vector<double> wall;
     long peakKb = 0;
@@ -123,7 +134,9 @@ int main(int argc, char** argv) {
         {"node, empty program", {config.node, empty}},
         {"node, module compiled", {config.node, compile, wasm.string()}},
         {"web runner, --version", {config.node, config.webRunner, "--version"}},
+        {"node, empty, machine env", {config.node, empty}, false, true},
     };
+    const std::vector<std::string> environment = bench::EnvironmentOf({"PATH", "HOME", "TMPDIR", "LANG", "LC_ALL"});
     for (Series& s : series) {
         if (s.road) s.args.insert(s.args.end(), road.begin(), road.end());
     }
@@ -133,7 +146,7 @@ int main(int argc, char** argv) {
         for (Series& s : series) {
             // Every road starts from an empty data folder, as a first start does.
             fs::remove_all(data);
-            const bench::ProcessResult run = bench::RunProcess(s.args, log);
+            const bench::ProcessResult run = bench::RunProcess(s.args, log, s.ownEnvironment ? nullptr : &environment);
             if (!run.ok()) {
                 bench::ReportFailure(stderr, "web_road_compare: " + s.name, run, log);
                 status = 2;
@@ -152,6 +165,7 @@ int main(int argc, char** argv) {
     const double nodeEmpty = Median(series[2].cpu);
     std::printf("%d rounds, in %s; CPU (user + system) of each whole process, median (min - max)\n", config.runs,
                 fs::temp_directory_path().c_str());
+    std::printf("environment: PATH, HOME, TMPDIR, LANG, LC_ALL only (machine env: all of this process's)\n");
     std::printf("%-24s %9s %17s %9s %9s %9s\n", "", "CPU s", "", "x native", "wall s", "peak MB");
     for (const Series& s : series) {
         const auto [lo, hi] = std::minmax_element(s.cpu.begin(), s.cpu.end());

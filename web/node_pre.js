@@ -3,8 +3,12 @@
 // compiler would spend more processor time compiling its hot functions in
 // the background (about twice the whole run) than the optimised code saves.
 // Its functions are compiled by the baseline compiler only, as they are
-// first called.
+// first called. The same holds for the JavaScript around it (this glue, the
+// file calls): optimising its hot functions costs more than it saves in a
+// run this short (measured on the whole road: 7% of its processor time
+// more), so it stays with the interpreter and the baseline compiler.
 require('v8').setFlagsFromString('--liftoff-only');
+require('v8').setFlagsFromString('--no-opt');
 
 // Emscripten's file system makes its random device at start, and touching
 // node's global crypto loads the whole of Web Crypto (a few milliseconds of

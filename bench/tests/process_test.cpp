@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,27 @@ TEST(Process, SendsBothOutputsToTheLogAndShowsItOnFailure) {
               "  to standard output\n"
               "  to standard error\n"
               "a child without a log did not end well (exit code 4)\n");
+}
+
+// A child given an environment has that one and nothing of this process's;
+// without one it has this process's.
+TEST(Process, GivesTheChildTheEnvironmentAskedFor) {
+    TempDir tmp;
+    ::setenv("BENCH_PROCESS_TEST_SET", "from the test", 1);
+    ::unsetenv("BENCH_PROCESS_TEST_UNSET");
+    const std::vector<std::string> env =
+        bench::EnvironmentOf({"BENCH_PROCESS_TEST_UNSET", "BENCH_PROCESS_TEST_SET", "PATH"});
+    ASSERT_EQ(env.size(), 2u);
+    EXPECT_EQ(env[0], "BENCH_PROCESS_TEST_SET=from the test");
+    EXPECT_EQ(env[1].rfind("PATH=", 0), 0u);
+
+    const fs::path log = tmp.path / "env.txt";
+    const std::vector<std::string> given = {"ONLY=this", "AND=that one"};
+    ASSERT_TRUE(bench::RunProcess({"/usr/bin/env"}, log.string(), &given).ok());
+    EXPECT_EQ(ReadAll(log), "ONLY=this\nAND=that one\n");
+    ASSERT_TRUE(bench::RunProcess({"/usr/bin/env"}, log.string()).ok());
+    EXPECT_NE(ReadAll(log).find("BENCH_PROCESS_TEST_SET=from the test\n"), std::string::npos);
+    ::unsetenv("BENCH_PROCESS_TEST_SET");
 }
 
 }  // namespace
