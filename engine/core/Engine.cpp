@@ -242,7 +242,7 @@ void Engine::RunUpdates() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c == nullptr || !c->started_ || !c->live_) continue;
+        if (c == nullptr || !c->updates_ || !c->started_ || !c->live_) continue;
         if (!c->owner_->activeInHierarchy_) continue;
         c->Update();
     }

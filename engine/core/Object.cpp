@@ -230,6 +230,7 @@ bool GameObject::persistent() const {
 Component& GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
+    c.updates_ = c.Updates();
     components_.push_back(std::move(component));
     if (activeInHierarchy_) {
         AwakeComponent(c);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -90,6 +91,11 @@ public:
     Component& operator=(const Component&) = delete;
 
     virtual std::string_view TypeName() const = 0;
+    // Whether the class has an Update of its own (or from a base below
+    // Component): ENGINE_COMPONENT answers it from the class. Asked once, when
+    // the component joins its object; the engine calls Update on those alone,
+    // not on the many that would do nothing each frame.
+    virtual bool Updates() const { return true; }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -140,14 +146,20 @@ private:
     bool live_ = false;
     bool destroyed_ = false;
     bool queuedForStart_ = false;
+    bool updates_ = true;
     size_t index_ = 0;
 };
 
-// Declares the type name of a component class.
-#define ENGINE_COMPONENT(Name)                                        \
-public:                                                               \
-    static constexpr std::string_view kTypeName = #Name;              \
-    std::string_view TypeName() const override { return kTypeName; }
+// Declares the type name of a component class, and whether it updates:
+// &Name::Update names Component's own when no class from Name down to
+// Component declares one.
+#define ENGINE_COMPONENT(Name)                                                          \
+public:                                                                                 \
+    static constexpr std::string_view kTypeName = #Name;                                \
+    std::string_view TypeName() const override { return kTypeName; }                    \
+    bool Updates() const override {                                                     \
+        return !std::is_same_v<decltype(&Name::Update), void (::engine::Component::*)()>; \
+    }
 
 // A reference to an object that reads null once the object is gone, so that
 // holders (registries, sound players) never touch freed memory.

@@ -36,6 +36,21 @@ public:
     void OnDestroy() override { Note("destroy"); }
 };
 
+// A class that updates through its base's Update, and one that has none.
+class Noting : public engine::Component {
+public:
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+class NotingChild final : public Noting {
+    ENGINE_COMPONENT(NotingChild)
+};
+class Still final : public engine::Component {
+    ENGINE_COMPONENT(Still)
+public:
+    void Start() override {}
+};
+
 class EngineFixture : public ::testing::Test {
 protected:
     EngineFixture() {
@@ -79,6 +94,33 @@ TEST_F(EngineFixture, LifecycleRunsInItsFrames) {
                                                "r:update@1", "r:disable@2", "r:enable@2", "r:update@2",
                                                "r:disable@2", "r:destroy@2"};
     EXPECT_EQ(log_, expected);
+}
+
+// Only the components whose class has an Update are updated; one whose
+// Update comes from a base below it updates as well.
+TEST_F(EngineFixture, UpdatesThoseWithAnUpdateOfTheirOwnOrTheirBases) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<engine::Component> component;
+        bool updates;
+    };
+    Case cases[] = {
+        {"Recorder", std::make_unique<Recorder>(), true},
+        {"NotingChild", std::make_unique<NotingChild>(), true},
+        {"Still", std::make_unique<Still>(), false},
+        {"Canvas", std::make_unique<engine::Canvas>(), true},
+        {"ScrollRect", std::make_unique<engine::ScrollRect>(), true},
+        {"Button", std::make_unique<engine::Button>(), false},
+        {"Text", std::make_unique<engine::Text>(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.component->Updates(), c.updates) << c.name;
+
+    engine::GameObject& o = engine_->CreateObject("A");
+    NotingChild& child = o.AddComponent<NotingChild>();
+    o.AddComponent<Recorder>();
+    Frames(3);
+    EXPECT_EQ(child.updates, 3);
+    EXPECT_TRUE(Has("r:update@2"));
 }
 
 TEST_F(EngineFixture, InactiveObjectWakesOnlyWhenActivated) {
