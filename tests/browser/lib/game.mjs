@@ -15,6 +15,38 @@ export class Game {
   constructor(page) {
     this.page = page;
     this.cdpSession = null;
+    // The addresses of the tabs the page opened (its links, its share), in
+    // order. A player reads the tab and comes back to the game: the tab is
+    // closed and the game's page brought to the front again.
+    this.openedTabs = [];
+    // The scroll view a tapped object may have to be dragged into sight in,
+    // and the objects a drag must not begin on.
+    this.scrollView = null;
+    this.dragAvoid = () => [];
+    this.tabsDone = Promise.resolve();
+    this.onTarget = (target) => {
+      if (target.type() !== 'page' || target === page.target()) return;
+      this.tabsDone = this.tabsDone.then(() => this.comeBack(target));
+    };
+    page.browser().on('targetcreated', this.onTarget);
+  }
+
+  async comeBack(target) {
+    const tab = await target.page();
+    // Its address as opened (what the page asked for, before any answer).
+    let url = target.url();
+    for (let i = 0; i < 50 && (url === '' || url === 'about:blank'); ++i) {
+      await sleep(20);
+      url = target.url();
+    }
+    this.openedTabs.push(url);
+    await tab?.close().catch(() => {});
+    if (!this.page.isClosed()) await this.page.bringToFront();
+  }
+
+  // Stops following the tabs the page opens.
+  detach() {
+    this.page.browser().off('targetcreated', this.onTarget);
   }
 
   // Opens `url` in `page` and waits until the page's program runs.
@@ -106,11 +138,55 @@ export class Game {
   }
 
   // A finger's tap at the middle of the object named `name`, and the frame
-  // after it, which has it (as the runner's tap runs its frame).
+  // after it, which has it (as the runner's tap runs its frame). An object
+  // of a scroll view that lies out of its sight is first dragged into it.
   async tap(name) {
-    const r = await this.rect(name);
+    let r = await this.rect(name);
+    if (this.scrollView) r = await this.reveal(name, r);
     await this.tapAt(r.x + r.w / 2, r.y + r.h / 2);
     return r;
+  }
+
+  // Drags the scroll view named `this.scrollView` (when the scene has one)
+  // until the object `name` lies in the middle part of it, as a player
+  // scrolls a list to what they look for. The finger goes down where no
+  // object named by `this.dragAvoid(name)` is (a drag that begins on a
+  // button and ends on it is a tap of it). Returns the object's rectangle.
+  async reveal(name, r) {
+    for (let round = 0; round < 20; ++round) {
+      const view = await this.find(this.scrollView);
+      if (!view) return r;
+      const top = view.y + view.h * 0.2;
+      const bottom = view.y + view.h * 0.6;
+      const cy = r.y + r.h / 2;
+      if (cy >= top && cy <= bottom) return r;
+      const avoid = [];
+      for (const other of this.dragAvoid()) {
+        const o = await this.find(other);
+        if (o) avoid.push(o);
+      }
+      const inside = (x, y) => avoid.some((o) => x >= o.x - 8 && x <= o.x + o.w + 8 && y >= o.y - 8 && y <= o.y + o.h + 8);
+      // A free place in the middle band of the view, from left to right.
+      const y0 = view.y + view.h * 0.5;
+      let x0 = null;
+      for (let x = view.x + 10; x < view.x + view.w - 10 && x0 === null; x += 10) {
+        if (!inside(x, y0)) x0 = x;
+      }
+      if (x0 === null) throw new Error(`no free place to drag the ${this.scrollView} from`);
+      // The finger moves the content with it: up to bring what is below.
+      const wanted = (top + bottom) / 2 - cy;
+      const distance = Math.max(-view.h * 0.35, Math.min(view.h * 0.35, wanted));
+      const steps = 8;
+      await this.page.touchscreen.touchStart(x0, y0);
+      for (let i = 1; i <= steps; ++i) await this.page.touchscreen.touchMove(x0, y0 + (distance * i) / steps);
+      await this.page.touchscreen.touchEnd();
+      await this.frames(2);
+      const moved = await this.rect(name);
+      // Not in the scroll view's content: it does not move with it.
+      if (Math.abs(moved.y - r.y) < 1) return moved;
+      r = moved;
+    }
+    throw new Error(`${name} not brought into sight in the ${this.scrollView}`);
   }
 
   async tapAt(x, y) {
@@ -235,6 +311,18 @@ export class Game {
     await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: hidden ? 'minimized' : 'normal' } });
     await this.page.waitForFunction((h) => document.visibilityState === (h ? 'hidden' : 'visible'),
       { timeout: 10_000, polling: 20 }, hidden);
+  }
+
+  // The stored values once `test(values)` holds of them, or as they are
+  // after `timeoutMs` (the page copies its data folder to its database a
+  // moment after the game writes it).
+  async storedPrefsWhen(test, timeoutMs = 5_000) {
+    const start = Date.now();
+    for (;;) {
+      const values = await this.storedPrefs();
+      if (test(values) || Date.now() - start > timeoutMs) return values;
+      await sleep(50);
+    }
   }
 
   // What the game stored, as the page's database holds the data folder's

@@ -53,6 +53,9 @@ export function readScript(file) {
 }
 
 // Plays `commands` in `game`. Options:
+//   focusField(game): gives the answer field the focus before a `type`
+//     (default: a tap on it, after which the page's text entry must have the
+//     keyboard's focus, as a phone's keyboard opens);
 //   typeAnswer(game, text, command): types an answer into the focused field
 //     (default: the phone keyboard's committed text);
 //   submitAfterType(command): true when the answer just typed is to be sent
@@ -62,6 +65,7 @@ export function readScript(file) {
 //     stops the road there.
 export async function playRoad(game, commands, options = {}) {
   const typeAnswer = options.typeAnswer ?? ((g, text) => g.insertText(text));
+  const focusField = options.focusField ?? ((g) => g.focusField());
   let enterInsteadOfTap = false;
   for (let i = 0; i < commands.length; ++i) {
     const c = commands[i];
@@ -88,7 +92,7 @@ export async function playRoad(game, commands, options = {}) {
           }
           break;
         case 'type':
-          await game.focusField();
+          await focusField(game);
           await typeAnswer(game, c.args[0], c);
           enterInsteadOfTap = options.submitAfterType?.(c) ?? false;
           break;
