@@ -153,7 +153,7 @@ export class Game {
   // object named by `this.dragAvoid(name)` is (a drag that begins on a
   // button and ends on it is a tap of it). Returns the object's rectangle.
   async reveal(name, r) {
-    for (let round = 0; round < 20; ++round) {
+    for (let round = 0; round < 60; ++round) {
       const view = await this.find(this.scrollView);
       if (!view) return r;
       const top = view.y + view.h * 0.2;
@@ -175,7 +175,7 @@ export class Game {
       if (x0 === null) throw new Error(`no free place to drag the ${this.scrollView} from`);
       // The finger moves the content with it: up to bring what is below.
       const wanted = (top + bottom) / 2 - cy;
-      const distance = Math.max(-view.h * 0.35, Math.min(view.h * 0.35, wanted));
+      const distance = Math.max(-view.h * 0.6, Math.min(view.h * 0.6, wanted));
       const steps = 8;
       await this.page.touchscreen.touchStart(x0, y0);
       for (let i = 1; i <= steps; ++i) await this.page.touchscreen.touchMove(x0, y0 + (distance * i) / steps);
