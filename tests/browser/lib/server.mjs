@@ -27,12 +27,19 @@ const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json',
 
 // Serves `root` (a folder; `server.root = other` serves another from the next
 // request on). Options: gzip (default true). `server.requests` lists
-// { path, status, bytes } of every answer.
+// { path, status, bytes } of every answer. `server.offline = true` drops
+// every request's connection unanswered, as a network that is gone (status
+// 0 in the list).
 export async function serve(root, { gzip = true } = {}) {
   const cache = new Map();
   const state = { root: resolve(root), requests: [], offline: false };
   const server = createServer(async (req, res) => {
     const record = (status, bytes) => state.requests.push({ path: req.url, status, bytes });
+    if (state.offline) {
+      record(0, 0);
+      req.socket.destroy();
+      return;
+    }
     try {
       const pathname = decodeURIComponent(new URL(req.url, 'http://host').pathname);
       let file = normalize(join(state.root, pathname));
@@ -78,6 +85,8 @@ export async function serve(root, { gzip = true } = {}) {
     url: `http://127.0.0.1:${port}/`,
     get root() { return state.root; },
     set root(dir) { state.root = resolve(dir); },
+    get offline() { return state.offline; },
+    set offline(value) { state.offline = value; },
     get requests() { return state.requests; },
     close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(ok); }),
   };
