@@ -17,16 +17,17 @@ describe('the page on a phone', { timeout: 120_000 }, () => {
 
   it('reaches the title and says so in its log', async () => {
     await game.untilScene('TitleScene', 1200);
-    const lines = env.page.lines;
-    const scene = lines.find((l) => /^nekonazo: scene TitleScene at \d+ ms$/.test(l));
-    const first = lines.find((l) => /^nekonazo: first title frame at \d+ ms$/.test(l));
-    assert.ok(scene, `no scene line in: ${lines.join(' | ')}`);
     // The first frame is drawn after its scene is loaded, not before.
     await game.frames(2);
-    const firstLine = env.page.lines.find((l) => /^nekonazo: first title frame at \d+ ms$/.test(l));
-    assert.ok(firstLine ?? first, 'no first title frame line');
-    const at = (l) => Number(l.match(/at (\d+) ms/)[1]);
-    assert.ok(at(firstLine ?? first) >= at(scene));
+    const lines = env.page.lines;
+    const at = (pattern) => {
+      const line = lines.find((l) => pattern.test(l));
+      assert.ok(line, `no line ${pattern} in: ${lines.join(' | ')}`);
+      return Number(line.match(pattern)[1]);
+    };
+    const scene = at(/^nekonazo: scene TitleScene at (\d+) ms$/);
+    const first = at(/^nekonazo: first title frame at (\d+) ms$/);
+    assert.ok(first >= scene, `first frame at ${first} ms, scene at ${scene} ms`);
     assert.deepEqual(gameErrors(env.page), []);
   });
 
