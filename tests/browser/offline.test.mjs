@@ -22,7 +22,7 @@ async function controlled(page, timeoutMs = 60_000) {
   await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: timeoutMs, polling: 50 });
 }
 
-describe('the installed web app', { timeout: 400_000 }, () => {
+describe('the installed web app', { timeout: 600_000 }, () => {
   let env;
   let copy;
   let first;

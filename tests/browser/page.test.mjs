@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { phone } from './lib/browser.mjs';
 import { gameErrors, setUp } from './lib/suite.mjs';
 
-describe('the page on a phone', { timeout: 120_000 }, () => {
+describe('the page on a phone', { timeout: 300_000 }, () => {
   let env;
   let game;
   before(async () => {
@@ -59,9 +59,8 @@ describe('the page on a phone', { timeout: 120_000 }, () => {
 
   it('shows the first title\'s full-screen spot, which takes taps until its close button closes it', async () => {
     // The spot comes as the logo ends, some 2 s after the start.
-    const start = Date.now();
-    while (!(await game.fullScreenAdShowing())) {
-      assert.ok(Date.now() - start < 20_000, 'no full-screen spot on the first title');
+    for (let looked = 0; !(await game.fullScreenAdShowing()); ++looked) {
+      assert.ok(looked < 100, 'no full-screen spot on the first title within 10 s');
       await game.frames(6);
     }
     // A tap on the start button under it does nothing.

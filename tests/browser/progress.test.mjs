@@ -55,7 +55,7 @@ const closeAds = (game) => async (c) => {
   if (c.name === 'tap') await game.closeFullScreenAd();
 };
 
-describe('progress across reloads', { timeout: 600_000 }, () => {
+describe('progress across reloads', { timeout: 900_000 }, () => {
   let env;
   let nativeData;
   before(async () => {

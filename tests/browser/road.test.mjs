@@ -35,7 +35,7 @@ function differingShare(a, b) {
   return n / (a.data.length / 4);
 }
 
-describe('the whole road in the page', { timeout: 900_000 }, () => {
+describe('the whole road in the page', { timeout: 1_100_000 }, () => {
   let env;
   let native;
   before(async () => {

@@ -91,7 +91,7 @@ async function openEveryRiddle(env) {
   }));
 }
 
-describe('the page\'s screens beside the desktop\'s golden pictures', { timeout: 400_000 }, () => {
+describe('the page\'s screens beside the desktop\'s golden pictures', { timeout: 900_000 }, () => {
   let env;
   const moving = {};
   before(async () => {

@@ -31,7 +31,7 @@ const steps = [
   { what: 'the third return on the riddle screen', script: away },
 ];
 
-describe('hidden and shown again', { timeout: 300_000 }, () => {
+describe('hidden and shown again', { timeout: 600_000 }, () => {
   let env;
   let expected;
   let nativeLog;

@@ -4,7 +4,11 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+
+const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
+  throw new Error('puppeteer-core is not installed: tools/run test installs it, or by hand: ' +
+    '(cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci)');
+});
 
 export const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 

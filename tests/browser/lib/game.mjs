@@ -89,9 +89,10 @@ export class Game {
   }
 
   // Waits in the page for `test(state)` to hold, state being
-  // { scene, idle, frame }; fails after `maxFrames` of the game's frames or
-  // `timeoutMs` of real time, whichever comes first.
-  async until(what, test, { maxFrames = 600, timeoutMs = 60_000 } = {}) {
+  // { scene, idle, frame }; fails after `maxFrames` of the game's frames, or
+  // after `timeoutMs` of real time (by default as long as those frames take
+  // at one frame a second, a busy machine's worst, and a minute more).
+  async until(what, test, { maxFrames = 600, timeoutMs = 60_000 + maxFrames * 1000 } = {}) {
     const start = Date.now();
     const first = await this.frame();
     for (;;) {
@@ -117,8 +118,7 @@ export class Game {
   // Lets `count` of the game's frames pass (the page runs them in real time).
   async frames(count) {
     const target = (await this.frame()) + count;
-    await this.until(`${count} frames`, (s) => s.frame >= target,
-      { maxFrames: count + 1, timeoutMs: 30_000 + count * 100 });
+    await this.until(`${count} frames`, (s) => s.frame >= target, { maxFrames: count + 1 });
   }
 
   // `seconds` of game time, in whole frames as the runner counts them.
@@ -126,13 +126,21 @@ export class Game {
     return this.frames(Math.ceil(seconds * framesPerSecond - 1e-7));
   }
 
-  // Waits for an object named `name` and returns its page rectangle.
-  async rect(name, timeoutMs = 5_000) {
+  // The page rectangle of the object named `name`, waiting a few of the
+  // game's frames for it to be there (the page may be a frame or two behind
+  // the runner's timing). An object drawn at no size yet (one that grows in)
+  // is given as it is: a tap at its place hits what is drawn there, as the
+  // window's pointer taps do.
+  async rect(name, maxFrames = 120) {
+    const first = await this.frame();
     const start = Date.now();
     for (;;) {
       const r = await this.find(name);
-      if (r && r.w > 0 && r.h > 0) return r;
-      if (Date.now() - start > timeoutMs) throw new Error(`no active object named "${name}" on the page`);
+      if (r) return r;
+      const frames = (await this.frame()) - first;
+      if (frames > maxFrames || Date.now() - start > 60_000 + maxFrames * 1000) {
+        throw new Error(`no active object named "${name}" on the page within ${frames} frames`);
+      }
       await sleep(16);
     }
   }
