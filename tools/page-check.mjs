@@ -116,6 +116,16 @@ const stored = await send('Runtime.evaluate', { awaitPromise: true, returnByValu
     };
   })` }, sessionId);
 lines.push('stored: ' + (stored.result?.result?.value ?? 'nothing'));
+// What the page's test hooks answer at the title (README: the web build).
+const hooks = await send('Runtime.evaluate', { returnByValue: true, expression: `
+  (() => {
+    if (typeof Module === 'undefined' || !Module.ccall) return 'no hooks';
+    const call = (name, ret, ...args) => Module.ccall(name, ret, args.map(() => 'string'), args);
+    return ['scene ' + call('nekonazo_scene', 'string'), 'idle ' + call('nekonazo_idle', 'number'),
+            'ButtonStart at ' + (call('nekonazo_find', 'string', 'ButtonStart') || 'nowhere'),
+            'stats ' + call('nekonazo_stats', 'string')].join('; ');
+  })()` }, sessionId);
+lines.push('hooks: ' + (hooks.result?.result?.value ?? hooks.result?.exceptionDetails?.text ?? 'no answer'));
 if (shot.result) writeFileSync(shotFile, Buffer.from(shot.result.data, 'base64'));
 
 for (const l of lines) console.log(l);

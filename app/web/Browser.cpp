@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
 #include "app/Letterbox.h"
 #include "app/Options.h"
+#include "app/PageLayout.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "engine/core/FrameLoop.h"
@@ -29,6 +31,7 @@
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
 #include "game/Game.h"
+#include "runner/Runner.h"
 
 namespace app {
 
@@ -71,6 +74,13 @@ public:
     void Commit(const std::string& text);
     void Compose(const std::string& text);
 
+    // For browser tests and benchmarks (the section at the end).
+    std::string FindRect(const std::string& name);
+    std::string SceneName() const;
+    bool Idle() const;
+    bool SetAdPolicy(const std::string& kind, const std::string& outcome);
+    std::string Stats() const;
+
 private:
     static void Tick(void* self);
     void Step();
@@ -79,7 +89,6 @@ private:
     void Relayout();
     // Draws the frame: the one place the drawing is done.
     void Draw();
-    engine::Vec2 ToScreen(double cssX, double cssY) const;
     // A full-screen ad takes every press (`pressed`) and release while it
     // shows; a press on its close button closes it.
     bool AdTakes(bool pressed, double cssX, double cssY);
@@ -107,11 +116,8 @@ private:
     std::unique_ptr<engine::Painter> painter_;
     AdOverlay ads_;
     Typing typing_;
-    int canvasW_ = 0;
-    int canvasH_ = 0;
-    double cssW_ = 0.0;
-    double cssH_ = 0.0;
-    engine::IntRect viewport_{};
+    runner::RunnerHooks hooks_;
+    PageLayout layout_;
     bool dragging_ = false;
     double lastDragY_ = 0.0;
     long touch_ = -1;
@@ -151,8 +157,8 @@ void Page::Start() {
                                                       engine::FontSource::File(kBoldFace));
             // The browser shows the canvas once the animation frame ends.
             device_ = std::make_unique<engine::GlDevice>(nullptr, [] {}, [this](int& w, int& h) {
-                w = canvasW_;
-                h = canvasH_;
+                w = layout_.canvasWidth();
+                h = layout_.canvasHeight();
             });
             painter_ = std::make_unique<engine::Painter>(*device_, *text_);
         } catch (const std::exception& e) {
@@ -196,6 +202,7 @@ void Page::Begin() {
     o.verbose = nekonazo_page_verbose() != 0;
     try {
         session_ = std::make_unique<Session>(o, nullptr, platform_.get());
+        hooks_ = session_->RunnerHooks();
         // The page's screen is the engine's before the first scene loads.
         loop_ = std::make_unique<engine::FrameLoop>(session_->engine(), *this);
         session_->Boot();
@@ -241,8 +248,8 @@ bool Page::Gather(engine::Engine&) {
 
 engine::ScreenShape Page::screen() const {
     // The whole page is the game's: nothing of the browser lies over it.
-    return {viewport_.w, viewport_.h,
-            engine::Rect{0.0f, 0.0f, static_cast<float>(viewport_.w), static_cast<float>(viewport_.h)}};
+    const engine::IntRect v = layout_.screen();
+    return {v.w, v.h, engine::Rect{0.0f, 0.0f, static_cast<float>(v.w), static_cast<float>(v.h)}};
 }
 
 void Page::Show(engine::Engine& eng, bool sceneLoaded) {
@@ -265,39 +272,27 @@ void Page::Draw() {
     if (gl_ <= 0 || !painter_) return;
     emscripten_webgl_make_context_current(gl_);
     // The canvas does not keep its pixels between frames: each is drawn whole.
-    painter_->Draw(session_->engine(), viewport_);
-    ads_.Draw(*painter_, session_->ads().Screen(), viewport_);
+    painter_->Draw(session_->engine(), layout_.screen());
+    ads_.Draw(*painter_, session_->ads().Screen(), layout_.screen());
     device_->Present(painter_->Finish(engine::Repaint::Whole));
 }
 
 void Page::Relayout() {
-    emscripten_get_element_css_size(kCanvas, &cssW_, &cssH_);
-    const double ratio = emscripten_get_device_pixel_ratio();
-    canvasW_ = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
-    canvasH_ = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
-    emscripten_set_canvas_element_size(kCanvas, canvasW_, canvasH_);
-    viewport_ = Letterbox(canvasW_, canvasH_);
+    double cssW = 0.0;
+    double cssH = 0.0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    layout_ = PageLayout(cssW, cssH, emscripten_get_device_pixel_ratio());
+    emscripten_set_canvas_element_size(kCanvas, layout_.canvasWidth(), layout_.canvasHeight());
     if (painter_) painter_->Invalidate();
 }
 
 bool Page::AdTakes(bool pressed, double cssX, double cssY) {
     if (!session_ || !session_->ads().Screen().fullScreenShowing()) return false;
     if (pressed) {
-        const double sx = cssW_ > 0.0 ? canvasW_ / cssW_ : 1.0;
-        const double sy = cssH_ > 0.0 ? canvasH_ / cssH_ : 1.0;
-        const int x = static_cast<int>(cssX * sx);
-        const int y = static_cast<int>(cssY * sy);
-        if (ads_.HitsClose(x, y)) session_->ads().CloseFullScreen();
+        const engine::Vec2 at = layout_.ToCanvas(cssX, cssY);
+        if (ads_.HitsClose(static_cast<int>(at.x), static_cast<int>(at.y))) session_->ads().CloseFullScreen();
     }
     return true;
-}
-
-engine::Vec2 Page::ToScreen(double cssX, double cssY) const {
-    // Page units to the canvas's pixels, then to the game's screen inside
-    // the letterbox.
-    const double sx = cssW_ > 0.0 ? canvasW_ / cssW_ : 1.0;
-    const double sy = cssH_ > 0.0 ? canvasH_ / cssH_ : 1.0;
-    return {static_cast<float>(cssX * sx - viewport_.x), static_cast<float>(cssY * sy - viewport_.y)};
 }
 
 void Page::FirstGesture() {
@@ -319,7 +314,7 @@ EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) p.FirstGesture();
     if (in == nullptr || e->button != 0) return EM_FALSE;
     if (p.AdTakes(type == EMSCRIPTEN_EVENT_MOUSEDOWN, e->targetX, e->targetY)) return EM_TRUE;
-    const engine::Vec2 at = p.ToScreen(e->targetX, e->targetY);
+    const engine::Vec2 at = p.layout_.ToScreen(e->targetX, e->targetY);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             p.dragging_ = true;
@@ -335,7 +330,7 @@ EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
             in->QueuePointerMove(at);
             if (p.dragging_ && at.y != p.lastDragY_) {
                 // A drag scrolls in canvas units of the reference height.
-                const float k = 1920.0f / static_cast<float>(std::max(p.viewport_.h, 1));
+                const float k = 1920.0f / static_cast<float>(std::max(p.layout_.screen().h, 1));
                 in->QueueScroll(at, -(at.y - static_cast<float>(p.lastDragY_)) * k);
                 p.lastDragY_ = at.y;
             }
@@ -354,7 +349,7 @@ EM_BOOL Page::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
     if (e->deltaMode == DOM_DELTA_PIXEL) step *= 1.2;
     if (e->deltaMode == DOM_DELTA_LINE) step *= 40.0;
     if (e->deltaMode == DOM_DELTA_PAGE) step *= 1920.0;
-    in->QueueScroll(p.ToScreen(e->mouse.targetX, e->mouse.targetY), static_cast<float>(step));
+    in->QueueScroll(p.layout_.ToScreen(e->mouse.targetX, e->mouse.targetY), static_cast<float>(step));
     return EM_TRUE;
 }
 
@@ -368,7 +363,7 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         if (p.touch_ < 0 && p.AdTakes(type == EMSCRIPTEN_EVENT_TOUCHSTART, t.targetX, t.targetY)) continue;
-        const engine::Vec2 at = p.ToScreen(t.targetX, t.targetY);
+        const engine::Vec2 at = p.layout_.ToScreen(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
             p.touch_ = t.identifier;
             p.lastDragY_ = at.y;
@@ -376,7 +371,7 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
             in->QueuePointerDown(at);
         } else if (t.identifier == p.touch_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
             in->QueuePointerMove(at);
-            const float k = 1920.0f / static_cast<float>(std::max(p.viewport_.h, 1));
+            const float k = 1920.0f / static_cast<float>(std::max(p.layout_.screen().h, 1));
             in->QueueScroll(at, -(at.y - static_cast<float>(p.lastDragY_)) * k);
             p.lastDragY_ = at.y;
         } else if (t.identifier == p.touch_) {
@@ -462,9 +457,91 @@ const char* Page::OnBeforeUnload(int, const void*, void* self) {
     return nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// For browser tests and benchmarks only: what the page shows, asked by name
+// as the headless runner's commands name it (docs/automation.md), and the
+// stand-in SDKs' answers set as its `ad-policy` sets them.
+
+std::string Page::FindRect(const std::string& name) {
+    if (!session_) return "";
+    engine::Engine& eng = session_->engine();
+    // The first active object of the name, depth first, as the runner's tap.
+    const engine::GameObject* found = nullptr;
+    eng.Walk(
+        [&](engine::GameObject& o) {
+            if (found == nullptr && o.name() == name && !o.pendingDestroy()) found = &o;
+        },
+        true);
+    if (found == nullptr) return "";
+    const PageRect r = layout_.ToPage(engine::ScreenRectOf(eng, *found));
+    return nlohmann::json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}.dump();
+}
+
+std::string Page::SceneName() const { return session_ ? session_->engine().sceneName() : ""; }
+
+bool Page::Idle() const {
+    if (!session_) return false;
+    return !session_->engine().sceneLoadPending() && !(hooks_.fading && hooks_.fading());
+}
+
+bool Page::SetAdPolicy(const std::string& kind, const std::string& outcome) {
+    return hooks_.adPolicy && hooks_.adPolicy(kind, outcome);
+}
+
+std::string Page::Stats() const {
+    nlohmann::json j{{"frame", session_ ? session_->engine().frame() : 0},
+                     {"heapBytes", static_cast<double>(__builtin_wasm_memory_size(0)) * 65536.0},
+                     {"textureBytes", device_ ? device_->textureBytes() : 0},
+                     {"textureBytesPeak", device_ ? device_->textureBytesPeak() : 0}};
+    return j.dump();
+}
+
 }  // namespace
 
 }  // namespace app
+
+namespace {
+// What a hook answers stays until the next call of it.
+const char* Answer(std::string& keep, std::string text) {
+    keep = std::move(text);
+    return keep.c_str();
+}
+const char* Text(const char* s) { return s != nullptr ? s : ""; }
+}  // namespace
+
+// {"x","y","w","h"}: the rectangle, in page units from the page's top left,
+// where the pointer hits the first active object named `name`; "" when there
+// is none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_find(const char* name) {
+    static std::string keep;
+    return Answer(keep, app::Page::Get().FindRect(Text(name)));
+}
+
+// The loaded scene's name; "" before the first.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_scene() {
+    static std::string keep;
+    return Answer(keep, app::Page::Get().SceneName());
+}
+
+// 1 when the fader is idle and no scene load is pending (what the runner's
+// until-scene waits for besides the scene's name).
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_idle() { return app::Page::Get().Idle() ? 1 : 0; }
+
+// As the runner's `ad-policy KIND OUTCOME`: 1 when taken, 0 for an unknown
+// kind or outcome.
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_ad_policy(const char* kind, const char* outcome) {
+    return app::Page::Get().SetAdPolicy(Text(kind), Text(outcome)) ? 1 : 0;
+}
+
+// {"frame", "heapBytes", "textureBytes", "textureBytesPeak"}: the engine's
+// frame, the WebAssembly memory's size, the bytes of the textures alive now
+// and the most they have been.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_stats() {
+    static std::string keep;
+    return Answer(keep, app::Page::Get().Stats());
+}
+
+// ---------------------------------------------------------------------------
 
 // The page's own text entry hands its text over here.
 extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_commit_text(const char* text) {

@@ -13,6 +13,18 @@ Vec2 ScreenPointOf(const Engine& engine, const GameObject& object) {
     return {p.x, static_cast<float>(engine.device().screenHeight) - p.y};
 }
 
+Rect ScreenRectOf(const Engine& engine, const GameObject& object) {
+    Rect r = ScreenBoundsOf(object);
+    for (const auto& c : object.components()) {
+        const HitTestable* h = c->hitTestable();
+        if (h != nullptr && h->IsRaycastTarget() && c->isActiveAndEnabled()) {
+            r = h->ScreenRect();
+            break;
+        }
+    }
+    return {r.x, static_cast<float>(engine.device().screenHeight) - r.y - r.h, r.w, r.h};
+}
+
 EventSystem::EventSystem(Engine& engine) : engine_(engine) {
     queue_.reserve(64);
     delivering_.reserve(64);
@@ -95,6 +107,12 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
         },
         true);
     return best;
+}
+
+InputField* EventSystem::FieldAt(Vec2 screenTopLeft) const {
+    GameObject* pressed = HandlerFor(Raycast(ToBottomLeft(screenTopLeft)), PointerEventKind::Down);
+    InputField* field = pressed != nullptr ? pressed->GetComponent<InputField>() : nullptr;
+    return field != nullptr && field->isActiveAndEnabled() ? field : nullptr;
 }
 
 void EventSystem::Focus(InputField* field) {

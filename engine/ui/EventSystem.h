@@ -21,6 +21,9 @@ class InputField;
 // The centre of an object on screen, origin top-left (as the pointer gives
 // positions): of its rectangle for UI objects, of its position otherwise.
 Vec2 ScreenPointOf(const Engine& engine, const GameObject& object);
+// Where the pointer hits an object on screen, origin top-left: the rectangle
+// of its first active raycast target, or else its own rectangle's bounds.
+Rect ScreenRectOf(const Engine& engine, const GameObject& object);
 
 class EventSystem {
 public:
@@ -41,6 +44,10 @@ public:
     // The topmost raycast target under a screen point (origin bottom-left).
     GameObject* Raycast(Vec2 screen) const;
 
+    // The field a press at a screen point (origin top-left) would give the
+    // focus to, or null: what a face asks while the press is still its own
+    // event (a phone's keyboard opens only then).
+    InputField* FieldAt(Vec2 screenTopLeft) const;
     InputField* focused() const { return focused_; }
     void Focus(InputField* field);
     // The focused field, or else the first active one in walk order (which

@@ -115,10 +115,12 @@ int Graphic::SortingOrder() const {
     return c != nullptr ? c->sortingOrder : 0;
 }
 
-Rect Graphic::ScreenRect() const {
-    const Transform& t = transform();
-    return BoundsOf(t, t.rect(), CanvasOf(gameObject()) == nullptr, engine());
+Rect ScreenBoundsOf(const GameObject& object) {
+    const Transform& t = object.transform();
+    return BoundsOf(t, t.rect(), CanvasOf(object) == nullptr, object.engine());
 }
+
+Rect Graphic::ScreenRect() const { return ScreenBoundsOf(gameObject()); }
 
 Color Graphic::DrawnColor() const {
     return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b, color.a * tint_.a};

@@ -30,6 +30,10 @@ constexpr float kWorldUnitsHigh = 1920.0f;
 // World point to screen pixel (origin bottom-left) and back.
 Vec2 WorldToScreen(const Engine& engine, Vec2 world);
 
+// The screen bounds (pixels, origin bottom-left) of an object's own
+// rectangle, in its canvas or in world space.
+Rect ScreenBoundsOf(const GameObject& object);
+
 class CanvasScaler final : public Component {
     ENGINE_COMPONENT(CanvasScaler)
 public:

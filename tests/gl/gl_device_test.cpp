@@ -249,6 +249,33 @@ TEST_F(GlDeviceTest, TurnsMirrorsAndUpdatesTexturesAsTheSoftwareDeviceDoes) {
     }
 }
 
+// The texture memory a page reports: four bytes a texel of what is alive,
+// the peak kept when textures go; a refused picture and a texture destroyed
+// twice change nothing.
+TEST_F(GlDeviceTest, CountsTheBytesOfTheTexturesAlive) {
+    engine::GlDevice& d = *Gl().device;
+    const size_t before = d.textureBytes();
+    const size_t peakBefore = d.textureBytesPeak();
+    EXPECT_GE(peakBefore, before);
+    const engine::TextureId small = d.CreateTexture(engine::Picture(2, 2), engine::TextureFilter::Nearest, nullptr);
+    const engine::TextureId large = d.CreateTexture(engine::Picture(30, 50), engine::TextureFilter::Linear, nullptr);
+    ASSERT_NE(small, engine::kNoTexture);
+    ASSERT_NE(large, engine::kNoTexture);
+    EXPECT_EQ(d.textureBytes(), before + 16 + 6000);
+    std::string why;
+    EXPECT_EQ(d.CreateTexture(engine::Picture(), engine::TextureFilter::Nearest, &why), engine::kNoTexture);
+    EXPECT_EQ(d.textureBytes(), before + 6016) << why;
+    // Updating the pixels keeps the size.
+    ASSERT_TRUE(d.UpdateTexture(small, Quadrants()));
+    EXPECT_EQ(d.textureBytes(), before + 6016);
+    d.DestroyTexture(large);
+    d.DestroyTexture(large);
+    EXPECT_EQ(d.textureBytes(), before + 16);
+    EXPECT_EQ(d.textureBytesPeak(), std::max(peakBefore, before + 6016));
+    d.DestroyTexture(small);
+    EXPECT_EQ(d.textureBytes(), before);
+}
+
 TEST_F(GlDeviceTest, DrawsTheGameAsTheSoftwareDeviceDoes) {
     const std::vector<SceneCase> cases = {
         {"title", [](TestWorld& w) { w.Frames(120); }, nullptr, 0.005, 0.3},

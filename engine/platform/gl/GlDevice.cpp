@@ -160,6 +160,17 @@ GlDevice::GlDevice(Loader loader, std::function<void()> present, std::function<v
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     white_.w = 1;
     white_.h = 1;
+    CountTexture(white_, true);
+}
+
+void GlDevice::CountTexture(const Texture& t, bool made) {
+    const size_t bytes = static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    if (made) {
+        textureBytes_ += bytes;
+        textureBytesPeak_ = std::max(textureBytesPeak_, textureBytes_);
+    } else {
+        textureBytes_ -= std::min(bytes, textureBytes_);
+    }
 }
 
 GlDevice::~GlDevice() {
@@ -211,6 +222,7 @@ TextureId GlDevice::CreateTexture(const Picture& picture, TextureFilter filter, 
     }
     t.w = picture.width();
     t.h = picture.height();
+    CountTexture(t, true);
     return textures_.Add(t);
 }
 
@@ -231,6 +243,7 @@ void GlDevice::DestroyTexture(TextureId id) {
     Texture* t = textures_.Find(id);
     if (t == nullptr || t->name == 0) return;
     gl_->glDeleteTextures(1, &t->name);
+    CountTexture(*t, false);
     textures_.Remove(id);
 }
 

@@ -52,6 +52,10 @@ public:
 
     // Draw calls of the last frame painted (for tests and tools).
     int drawCalls() const { return drawCalls_; }
+    // The bytes of the textures alive now (four a texel), and the most they
+    // have been (for tests and tools).
+    size_t textureBytes() const { return textureBytes_; }
+    size_t textureBytesPeak() const { return textureBytesPeak_; }
     // The target's pixels as RGBA rows from the top (for tests and tools).
     std::vector<uint8_t> ReadPixels() const;
 
@@ -74,6 +78,7 @@ private:
     void AddQuad(const DrawCommand& c, const Texture& t);
     void SetScissor(IntRect r);
     void Flush();
+    void CountTexture(const Texture& t, bool made);
 
     std::unique_ptr<Api> gl_;
     std::function<void()> present_;
@@ -90,6 +95,8 @@ private:
     IntRect scissor_{};
     IntRect target_{};
     int drawCalls_ = 0;
+    size_t textureBytes_ = 0;
+    size_t textureBytesPeak_ = 0;
 };
 
 }  // namespace engine
