@@ -32,6 +32,8 @@ public:
     void SelectAll();
     Mode mode() const { return mode_; }
     bool composing() const;
+    // A field has the focus.
+    bool active() const { return field_ != nullptr; }
 
 private:
     void Apply();

@@ -20,6 +20,7 @@
 #include "app/Letterbox.h"
 #include "app/Options.h"
 #include "app/PageLayout.h"
+#include "app/TextEntry.h"
 #include "app/Session.h"
 #include "app/Typing.h"
 #include "engine/core/FrameLoop.h"
@@ -30,6 +31,7 @@
 #include "engine/render/StbText.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Ui.h"
 #include "game/Game.h"
 #include "runner/Runner.h"
 
@@ -57,6 +59,17 @@ EM_JS(void, nekonazo_page_language, (char* out, int size), {
     stringToUTF8(lang.replace("-", "_"), out, size);
 });
 
+// The page's script (app/web/page.js).
+EM_JS(void, nekonazo_page_install, (), { nekonazoPage.install(); });
+EM_JS(void, nekonazo_page_insets, (double* out), {
+    var v = nekonazoPage.insets();
+    for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = v[i];
+});
+EM_JS(void, nekonazo_entry_place, (double x, double y, double w, double h), { nekonazoPage.place(x, y, w, h); });
+EM_JS(void, nekonazo_entry_focus, (int again), { nekonazoPage.focus(again); });
+EM_JS(void, nekonazo_entry_blur, (), { nekonazoPage.blur(); });
+EM_JS(int, nekonazo_entry_focused, (), { return nekonazoPage.focused() ? 1 : 0; });
+
 class Page final : public engine::Backend {
 public:
     static Page& Get();
@@ -73,6 +86,13 @@ public:
     // input method's composition).
     void Commit(const std::string& text);
     void Compose(const std::string& text);
+    TextEntry& entry() {
+        FollowFocus();
+        return entry_;
+    }
+    void Relayout();
+    // The page shown or hidden (also when kept in the browser's page cache).
+    void SetShown(bool shown);
 
     // For browser tests and benchmarks (the section at the end).
     std::string FindRect(const std::string& name);
@@ -86,7 +106,6 @@ private:
     void Step();
     void Begin();
     void End();
-    void Relayout();
     // Draws the frame: the one place the drawing is done.
     void Draw();
     // A full-screen ad takes every press (`pressed`) and release while it
@@ -94,7 +113,14 @@ private:
     bool AdTakes(bool pressed, double cssX, double cssY);
     engine::EventSystem* input();
     void FirstGesture();
+    // The text entry follows the game's focus: over the focused field, with
+    // the page's focus, or away when no field has it.
     void FollowFocus();
+    void PlaceEntry(const engine::InputField& field);
+    // A press begun on a field ends (`down` where it began): the entry takes
+    // the page's focus while the release is the browser's event, the one
+    // moment a phone opens its keyboard for it.
+    void FocusEntryFromGesture(engine::Vec2 down);
 
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
@@ -116,6 +142,14 @@ private:
     std::unique_ptr<engine::Painter> painter_;
     AdOverlay ads_;
     Typing typing_;
+    TextEntry entry_{typing_, [this] {
+                         if (engine::EventSystem* in = input()) in->QueueSubmit();
+                     }};
+    // The field the entry was last given to (compared, never followed).
+    const engine::InputField* followed_ = nullptr;
+    engine::Vec2 downAt_{};
+    bool downOnField_ = false;
+    PageInsets insets_;
     runner::RunnerHooks hooks_;
     PageLayout layout_;
     bool dragging_ = false;
@@ -167,6 +201,7 @@ void Page::Start() {
             device_.reset();
         }
     }
+    nekonazo_page_install();
     Relayout();
     emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
@@ -249,7 +284,7 @@ bool Page::Gather(engine::Engine&) {
 engine::ScreenShape Page::screen() const {
     // The whole page is the game's: nothing of the browser lies over it.
     const engine::IntRect v = layout_.screen();
-    return {v.w, v.h, engine::Rect{0.0f, 0.0f, static_cast<float>(v.w), static_cast<float>(v.h)}};
+    return {v.w, v.h, layout_.SafeArea(insets_)};
 }
 
 void Page::Show(engine::Engine& eng, bool sceneLoaded) {
@@ -283,7 +318,11 @@ void Page::Relayout() {
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
     layout_ = PageLayout(cssW, cssH, emscripten_get_device_pixel_ratio());
     emscripten_set_canvas_element_size(kCanvas, layout_.canvasWidth(), layout_.canvasHeight());
+    double insets[4] = {};
+    nekonazo_page_insets(insets);
+    insets_ = {insets[0], insets[1], insets[2], insets[3]};
     if (painter_) painter_->Invalidate();
+    if (followed_ != nullptr) FollowFocus();
 }
 
 bool Page::AdTakes(bool pressed, double cssX, double cssY) {
@@ -303,7 +342,40 @@ void Page::FirstGesture() {
 }
 
 void Page::FollowFocus() {
-    if (session_) typing_.Follow(session_->engine().input().focused());
+    if (!session_) return;
+    engine::InputField* field = session_->engine().input().focused();
+    typing_.Follow(field);
+    if (field == followed_) {
+        if (field != nullptr) PlaceEntry(*field);
+        return;
+    }
+    // A field focused by a finger still down gets the entry when it lifts.
+    if (field != nullptr && touch_ >= 0) return;
+    followed_ = field;
+    entry_.Reset();
+    if (field == nullptr) {
+        nekonazo_entry_blur();
+        return;
+    }
+    PlaceEntry(*field);
+    nekonazo_entry_focus(0);
+}
+
+void Page::PlaceEntry(const engine::InputField& field) {
+    const PageRect r = layout_.ToPage(engine::ScreenRectOf(session_->engine(), field.gameObject()));
+    nekonazo_entry_place(r.x, r.y, r.w, r.h);
+}
+
+void Page::FocusEntryFromGesture(engine::Vec2 down) {
+    engine::EventSystem* in = input();
+    if (!downOnField_ || in == nullptr) return;
+    downOnField_ = false;
+    const engine::InputField* field = in->FieldAt(down);
+    if (field == nullptr) return;
+    PlaceEntry(*field);
+    // Again even when it has the focus: the player may have put the
+    // keyboard away.
+    nekonazo_entry_focus(1);
 }
 
 EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
@@ -319,12 +391,15 @@ EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             p.dragging_ = true;
             p.lastDragY_ = at.y;
+            p.downAt_ = at;
+            p.downOnField_ = in->FieldAt(at) != nullptr;
             in->QueuePointerDown(at);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (!p.dragging_) return EM_FALSE;
             p.dragging_ = false;
             in->QueuePointerUp(at);
+            p.FocusEntryFromGesture(p.downAt_);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
             in->QueuePointerMove(at);
@@ -367,6 +442,8 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
             p.touch_ = t.identifier;
             p.lastDragY_ = at.y;
+            p.downAt_ = at;
+            p.downOnField_ = in->FieldAt(at) != nullptr;
             in->QueuePointerMove(at);
             in->QueuePointerDown(at);
         } else if (t.identifier == p.touch_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
@@ -377,6 +454,8 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         } else if (t.identifier == p.touch_) {
             p.touch_ = -1;
             in->QueuePointerUp(at);
+            if (type == EMSCRIPTEN_EVENT_TOUCHEND) p.FocusEntryFromGesture(p.downAt_);
+            p.downOnField_ = false;
         }
     }
     // No mouse events made up from the touches.
@@ -386,36 +465,17 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
 EM_BOOL Page::OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
     Page& p = *static_cast<Page*>(self);
     p.FirstGesture();
-    engine::EventSystem* in = p.input();
-    if (in == nullptr || in->focused() == nullptr || p.typing_.composing()) return EM_FALSE;
-    const std::string key = e->key;
-    if (key == "Backspace") {
-        p.typing_.Backspace();
-    } else if (key == "Enter") {
-        p.typing_.Finish();
-        in->QueueSubmit();
-    } else if (key == "F6") {
-        p.typing_.SetMode(Typing::Mode::Hiragana);
-    } else if (key == "F7") {
-        p.typing_.SetMode(Typing::Mode::Katakana);
-    } else if (key == "F10") {
-        p.typing_.SetMode(Typing::Mode::Latin);
-    } else if ((key == "a" || key == "A") && (e->ctrlKey || e->metaKey)) {
-        p.typing_.SelectAll();
-    } else {
-        // The characters come as key presses.
-        return EM_FALSE;
-    }
-    return EM_TRUE;
+    if (p.input() == nullptr) return EM_FALSE;
+    return p.entry().KeyDown(e->key, static_cast<int>(e->keyCode), e->ctrlKey || e->metaKey) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL Page::OnKeyPress(int, const EmscriptenKeyboardEvent* e, void* self) {
     Page& p = *static_cast<Page*>(self);
-    engine::EventSystem* in = p.input();
-    if (in == nullptr || in->focused() == nullptr || e->ctrlKey || e->metaKey) return EM_FALSE;
-    if (e->charCode < 0x20 || e->charCode == 0x7F) return EM_FALSE;
-    p.Commit(engine::Utf8Encode(std::u32string(1, static_cast<char32_t>(e->charCode))));
-    return EM_TRUE;
+    if (p.input() == nullptr) return EM_FALSE;
+    // While the entry has the focus the character comes as its input.
+    const bool taken = p.entry().KeyPress(static_cast<char32_t>(e->charCode), e->ctrlKey || e->metaKey,
+                                          nekonazo_entry_focused() != 0);
+    return taken ? EM_TRUE : EM_FALSE;
 }
 
 void Page::Commit(const std::string& text) {
@@ -434,18 +494,21 @@ EM_BOOL Page::OnResize(int, const EmscriptenUiEvent*, void* self) {
 }
 
 EM_BOOL Page::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    static_cast<Page*>(self)->SetShown(!e->hidden);
+    return EM_FALSE;
+}
+
+void Page::SetShown(bool shown) {
     // A hidden page gets no animation frames: the game goes to the
     // background at once (what the store holds is written and copied).
-    Page& p = *static_cast<Page*>(self);
-    if (!p.session_ || p.state_ != State::Running) return EM_FALSE;
-    engine::Engine& eng = p.session_->engine();
-    if (e->hidden) {
+    if (!session_ || state_ != State::Running) return;
+    engine::Engine& eng = session_->engine();
+    if (!shown) {
         eng.Pause();
-    } else {
+    } else if (eng.paused()) {
         eng.Resume();
-        p.dueMs_ = 0.0;
+        dueMs_ = 0.0;
     }
-    return EM_FALSE;
 }
 
 const char* Page::OnBeforeUnload(int, const void*, void* self) {
@@ -509,6 +572,51 @@ const char* Answer(std::string& keep, std::string text) {
 const char* Text(const char* s) { return s != nullptr ? s : ""; }
 }  // namespace
 
+// The page's own text entry hands its text over here.
+extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_commit_text(const char* text) {
+    app::Page::Get().Commit(text != nullptr ? text : "");
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_compose_text(const char* text) {
+    app::Page::Get().Compose(text != nullptr ? text : "");
+}
+
+// The text entry's events (app/web/page.js): a composition begun (0),
+// changed (1) or ended (2) with `text`; the entry about to change; the entry
+// changed, holding `value`. 1 when the page is to prevent the change / to
+// empty the entry.
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_entry_composition(int stage, const char* text) {
+    app::TextEntry& entry = app::Page::Get().entry();
+    const std::string t = Text(text);
+    if (stage == 0) entry.CompositionStart();
+    if (stage == 1) entry.CompositionUpdate(t);
+    if (stage == 2) entry.CompositionEnd(t);
+    return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_entry_before_input(const char* type, int composing) {
+    return app::Page::Get().entry().BeforeInput(Text(type), composing != 0) ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_entry_input(const char* type, const char* value, int composing) {
+    return app::Page::Get().entry().Input(Text(type), Text(value), composing != 0) ? 1 : 0;
+}
+
+// The canvas's size, the pixel ratio or the safe area may have changed.
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_page_relayout() {
+    app::Page::Get().Relayout();
+    return 0;
+}
+
+// The page left for the browser's page cache (0) and back (1).
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_page_shown(int shown) {
+    app::Page::Get().SetShown(shown != 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// For browser tests and benchmarks only (README: the web build).
+
 // {"x","y","w","h"}: the rectangle, in page units from the page's top left,
 // where the pointer hits the first active object named `name`; "" when there
 // is none.
@@ -542,15 +650,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_stats() {
 }
 
 // ---------------------------------------------------------------------------
-
-// The page's own text entry hands its text over here.
-extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_commit_text(const char* text) {
-    app::Page::Get().Commit(text != nullptr ? text : "");
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void nekonazo_compose_text(const char* text) {
-    app::Page::Get().Compose(text != nullptr ? text : "");
-}
 
 int main() {
     app::Page::Get().Start();
