@@ -1,12 +1,14 @@
 #!/usr/bin/env -S node --experimental-websocket
 // Loads the browser page of a web build (build-web/page) in headless
 // Chromium, served from 127.0.0.1, and tells what its console said, whether it
-// reached the title, and how long that took; writes a screenshot.
+// reached the title, and how long that took, what the page's test hooks
+// answer there, and whether the rest of the game arrived after it; writes a
+// screenshot.
 //
 //   tools/page-check.mjs [PAGE_DIR] [SCREENSHOT.png] [WxH]
 //
-// Exit status 0 when the title's first frame was drawn and the console
-// showed no error, 1 otherwise.
+// Exit status 0 when the title's first frame was drawn, the rest of the game
+// arrived and the console showed no error, 1 otherwise.
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -19,7 +21,8 @@ const shotFile = process.argv[3] ?? 'page.png';
 const windowSize = (process.argv[4] ?? '540x960').replace('x', ',');
 const timeoutMs = 60000;
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
+                '.data': 'application/octet-stream', '.json': 'application/json', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 
 const server = createServer((req, res) => {
   const path = join(pageDir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
@@ -73,6 +76,7 @@ const { result: { sessionId } } = await send('Target.attachToTarget', { targetId
 const lines = [];
 let errors = 0;
 let titleMs = null;
+let restMs = null;
 listeners.push((msg) => {
   if (msg.sessionId !== sessionId) return;
   if (msg.method === 'Runtime.consoleAPICalled') {
@@ -81,15 +85,14 @@ listeners.push((msg) => {
     if (msg.params.type === 'error') ++errors;
     const m = text.match(/first title frame at (\d+) ms/);
     if (m) titleMs = Number(m[1]);
+    const r = text.match(/the rest of the game at (\d+) ms/);
+    if (r) restMs = Number(r[1]);
   } else if (msg.method === 'Runtime.exceptionThrown') {
     lines.push('exception: ' + (msg.params.exceptionDetails.exception?.description ?? msg.params.exceptionDetails.text));
     ++errors;
   } else if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error') {
-    // The page has no icon; that is not the game's.
-    if (!msg.params.entry.url?.endsWith('/favicon.ico')) {
-      lines.push('log: ' + msg.params.entry.text);
-      ++errors;
-    }
+    lines.push('log: ' + msg.params.entry.text + (msg.params.entry.url ? ' (' + msg.params.entry.url + ')' : ''));
+    ++errors;
   }
 });
 await send('Runtime.enable', {}, sessionId);
@@ -98,6 +101,10 @@ await send('Page.enable', {}, sessionId);
 await send('Page.navigate', { url }, sessionId);
 const start = Date.now();
 while (titleMs === null && Date.now() - start < timeoutMs) await new Promise((ok) => setTimeout(ok, 100));
+// The rest of the assets follows the title.
+while (titleMs !== null && restMs === null && Date.now() - start < timeoutMs) {
+  await new Promise((ok) => setTimeout(ok, 100));
+}
 // A few frames more, then the picture.
 await new Promise((ok) => setTimeout(ok, 500));
 const shot = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
@@ -130,6 +137,7 @@ if (shot.result) writeFileSync(shotFile, Buffer.from(shot.result.data, 'base64')
 
 for (const l of lines) console.log(l);
 console.log(titleMs === null ? 'the title was not reached' : `first title frame ${titleMs} ms after the page began`);
+console.log(restMs === null ? 'the rest of the game did not arrive' : `the rest of the game ${restMs} ms after the page began`);
 console.log(`console errors: ${errors}; screenshot: ${shotFile}`);
 ws.close();
 const ended = new Promise((ok) => browser.on('exit', ok));
@@ -139,4 +147,4 @@ await ended;
 await new Promise((ok) => setTimeout(ok, 300));
 server.close();
 rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-process.exit(titleMs !== null && errors === 0 ? 0 : 1);
+process.exit(titleMs !== null && restMs !== null && errors === 0 ? 0 : 1);

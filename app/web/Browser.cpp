@@ -69,6 +69,7 @@ EM_JS(void, nekonazo_entry_place, (double x, double y, double w, double h), { ne
 EM_JS(void, nekonazo_entry_focus, (int again), { nekonazoPage.focus(again); });
 EM_JS(void, nekonazo_entry_blur, (), { nekonazoPage.blur(); });
 EM_JS(int, nekonazo_entry_focused, (), { return nekonazoPage.focused() ? 1 : 0; });
+EM_JS(void, nekonazo_page_fetch_rest, (), { nekonazoPage.fetchRest(); });
 
 class Page final : public engine::Backend {
 public:
@@ -93,6 +94,8 @@ public:
     void Relayout();
     // The page shown or hidden (also when kept in the browser's page cache).
     void SetShown(bool shown);
+    // The assets the title does not need are there (app/web/first-load.txt).
+    void RestArrived();
 
     // For browser tests and benchmarks (the section at the end).
     std::string FindRect(const std::string& name);
@@ -161,6 +164,7 @@ private:
     double dueMs_ = 0.0;
     std::string lastScene_;
     bool firstDrawn_ = false;
+    bool restArrived_ = false;
 };
 
 Page& Page::Get() {
@@ -238,6 +242,11 @@ void Page::Begin() {
     try {
         session_ = std::make_unique<Session>(o, nullptr, platform_.get());
         hooks_ = session_->RunnerHooks();
+        // Until the rest of the assets is there only the boot and the title
+        // may load; a load of another waits (Step holds the frames).
+        session_->engine().SetSceneGate([this](const std::string& scene) {
+            return restArrived_ || scene == game::kBootScene || scene == game::kFirstScene;
+        });
         // The page's screen is the engine's before the first scene loads.
         loop_ = std::make_unique<engine::FrameLoop>(session_->engine(), *this);
         session_->Boot();
@@ -259,6 +268,10 @@ void Page::Step() {
     if (dueMs_ == 0.0 || now > dueMs_ + kFrameMs * 4) dueMs_ = now;
     if (now + kEarlyMs < dueMs_) return;
     dueMs_ += kFrameMs;
+    // A scene whose files are still on their way: no frame runs (the fader
+    // stays black) until they are there.
+    const engine::Engine& eng = session_->engine();
+    if (eng.sceneLoadPending() && !eng.SceneGateOpen(eng.pendingScene())) return;
     try {
         if (!loop_->Step()) End();
     } catch (const std::exception& e) {
@@ -300,6 +313,7 @@ void Page::Show(engine::Engine& eng, bool sceneLoaded) {
     if (!firstDrawn_ && eng.sceneName() == game::kFirstScene) {
         firstDrawn_ = true;
         std::printf("nekonazo: first title frame at %.0f ms\n", emscripten_get_now());
+        nekonazo_page_fetch_rest();
     }
 }
 
@@ -498,6 +512,12 @@ EM_BOOL Page::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* 
     return EM_FALSE;
 }
 
+void Page::RestArrived() {
+    if (restArrived_) return;
+    restArrived_ = true;
+    std::printf("nekonazo: the rest of the game at %.0f ms\n", emscripten_get_now());
+}
+
 void Page::SetShown(bool shown) {
     // A hidden page gets no animation frames: the game goes to the
     // background at once (what the store holds is written and copied).
@@ -605,6 +625,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_entry_input(const char* type, const
 // The canvas's size, the pixel ratio or the safe area may have changed.
 extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_page_relayout() {
     app::Page::Get().Relayout();
+    return 0;
+}
+
+// The assets fetched after the title are in the file system.
+extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_page_rest_arrived() {
+    app::Page::Get().RestArrived();
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // The page's side of the game, put before index.js's own code (--pre-js):
 // the text entry a phone's keyboard types into, the safe area's insets,
 // what changes the canvas's size, the page's gestures kept from the browser,
-// and the page going away and coming back. app/web/Browser.cpp calls it
-// through nekonazoPage and is called back through its exported functions.
+// the page going away and coming back, the assets fetched after the title
+// and the service worker that keeps the game for offline play.
+// app/web/Browser.cpp calls it through nekonazoPage and is called back
+// through its exported functions.
 
 var nekonazoPage = (function () {
   'use strict';
@@ -57,9 +59,97 @@ var nekonazoPage = (function () {
 
   function relayout() { call('nekonazo_page_relayout', [], []); }
 
+  // ---- the rest of the assets (rest.data, and rest.json: where each file
+  // lies in it), fetched once the title shows; tried again until they come.
+  var restAsked = false;
+
+  function fetched(response) {
+    if (!response.ok) throw new Error(response.url + ': ' + response.status + ' ' + response.statusText);
+    return response;
+  }
+
+  function fetchRest() {
+    if (restAsked) return;
+    restAsked = true;
+    var tries = 0;
+    var attempt = function () {
+      Promise.all([fetch('rest.json').then(fetched).then(function (r) { return r.json(); }),
+                   fetch('rest.data').then(fetched).then(function (r) { return r.arrayBuffer(); })])
+        .then(function (got) {
+          var bytes = new Uint8Array(got[1]);
+          got[0].files.forEach(function (f) {
+            var slash = f.filename.lastIndexOf('/');
+            Module['FS_createPath']('/', f.filename.substring(1, slash), true, true);
+            Module['FS_createDataFile'](f.filename, null, bytes.subarray(f.start, f.end), true, true, true);
+          });
+          call('nekonazo_page_rest_arrived', [], []);
+          offline();
+        })
+        .catch(function (e) {
+          ++tries;
+          var wait = Math.min(30, Math.pow(2, tries));
+          console.error('nekonazo: the rest of the game did not arrive (' + e.message + '); again in ' + wait + ' s');
+          setTimeout(attempt, wait * 1000);
+        });
+    };
+    attempt();
+  }
+
+  // ---- the service worker (sw.js): registered once the page has all its
+  // files, so that its install finds them fresh in the browser's cache. A
+  // new version waits until the player has not yet acted on the page (now,
+  // or at the start of the next load): it then takes over and the page loads
+  // again as the new version, losing nothing the player did.
+  var acted = false;
+  var takingOver = false;
+
+  function takeOver(worker) {
+    if (acted || takingOver || !navigator.serviceWorker.controller) return;
+    takingOver = true;
+    navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+    worker.postMessage('take-over');
+  }
+
+  function offerWaiting(registration) {
+    if (registration && registration.waiting) takeOver(registration.waiting);
+  }
+
+  function offline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      offerWaiting(registration);
+      registration.addEventListener('updatefound', function () {
+        var worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', function () {
+          if (worker.state === 'installed') takeOver(worker);
+        });
+      });
+    }).catch(function (e) {
+      console.error('nekonazo: no offline play: the service worker did not register (' + e.message + ')');
+    });
+  }
+
+  function watchVersions() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    var playerActs = function () { acted = true; };
+    ['pointerdown', 'touchstart', 'keydown'].forEach(function (type) {
+      window.addEventListener(type, playerActs, { capture: true, once: true, passive: true });
+    });
+    // A version that waited since the last visit takes over at once.
+    navigator.serviceWorker.getRegistration().then(offerWaiting);
+    var controller = navigator.serviceWorker.controller;
+    if (controller) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (e) { console.log('nekonazo: version ' + e.data); };
+      controller.postMessage('version', [channel.port2]);
+    }
+  }
+
   function install() {
     makeEntry();
     makeProbe();
+    watchVersions();
     // The canvas's size follows the window, the visible part of it (a
     // phone's bars coming and going), turns and a change of pixel ratio.
     window.addEventListener('orientationchange', relayout);
@@ -94,6 +184,7 @@ var nekonazoPage = (function () {
 
   return {
     install: install,
+    fetchRest: fetchRest,
     // Over the field's rectangle in page units; only when it moved.
     place: function (x, y, w, h) {
       var at = [x, y, w, h].map(function (v) { return v.toFixed(2) + 'px'; });

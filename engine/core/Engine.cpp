@@ -316,7 +316,7 @@ void Engine::RunFrame() {
     tweens_->Step(deltaTime());
     scheduler_.RunEndOfFrame();
     RunDestroys();
-    if (!pendingScene_.empty()) DoSceneLoad();
+    if (!pendingScene_.empty() && SceneGateOpen(pendingScene_)) DoSceneLoad();
     CompactComponents();
     if (!persistPutOff_) prefs_->Flush();
     inFrame_ = false;

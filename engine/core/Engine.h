@@ -17,7 +17,8 @@
 //   8. scene      a scene load asked for during the frame happens: the old
 //                 scene's objects go, the new ones are created, woken and
 //                 enabled, and the scene event is written with this frame's
-//                 number; their first run and first step come next frame;
+//                 number; their first run and first step come next frame
+//                 (a load the scene gate holds back stays asked for);
 //   9. persist    preferences written during the frame reach the disk (those
 //                 of frames run while the persist step is put off reach it in
 //                 the first frame after: see PutOffPersist);
@@ -128,6 +129,14 @@ public:
     void LoadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    // The scene a load has been asked for; empty when none.
+    const std::string& pendingScene() const { return pendingScene_; }
+    // While `ready` says no for a scene asked for, its load waits: each
+    // frame ends without it until a frame after `ready` says yes (a browser
+    // page holds its frames meanwhile, while the scene's files arrive).
+    // LoadSceneNow does not ask. None: every load goes ahead.
+    void SetSceneGate(std::function<bool(const std::string& scene)> ready) { sceneGate_ = std::move(ready); }
+    bool SceneGateOpen(const std::string& scene) const { return !sceneGate_ || sceneGate_(scene); }
     // Scenes loaded so far: a change tells that a frame ended with a load.
     uint64_t sceneLoads() const { return sceneLoads_; }
 
@@ -217,6 +226,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> persistentRoots_;
     std::string sceneName_;
     std::string pendingScene_;
+    std::function<bool(const std::string&)> sceneGate_;
 
     // Every live component, in creation order; destroyed ones become null
     // and are compacted at the end of the frame.

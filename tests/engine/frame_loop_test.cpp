@@ -267,6 +267,37 @@ TEST_F(EngineFixture, SceneLoadHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
     EXPECT_TRUE(Has("b:update@4"));
 }
 
+TEST_F(EngineFixture, AGatedSceneLoadWaitsAsAskedForUntilTheGateOpens) {
+    WriteScene("One", R"({"scene": "One", "objects": [{"name": "A", "components": [{"type": "Recorder", "tag": "a"}]}]})");
+    WriteScene("Two", R"({"scene": "Two", "objects": [{"name": "B", "components": [{"type": "Recorder", "tag": "b"}]}]})");
+    bool twoReady = false;
+    std::vector<std::string> asked;
+    engine_->SetSceneGate([&](const std::string& scene) {
+        asked.push_back(scene);
+        return scene != "Two" || twoReady;
+    });
+    // Loading at once does not ask.
+    engine_->LoadSceneNow("One");
+    EXPECT_TRUE(asked.empty());
+    Frames(1);
+    engine_->LoadScene("Two");
+    Frames(3);
+    EXPECT_EQ(engine_->sceneName(), "One");
+    EXPECT_TRUE(engine_->sceneLoadPending());
+    EXPECT_EQ(engine_->pendingScene(), "Two");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Two", "Two", "Two"})) << "asked at the end of each frame";
+    EXPECT_TRUE(Has("a:update@3")) << "the old scene runs on meanwhile";
+    twoReady = true;
+    Frames(1);
+    EXPECT_EQ(engine_->sceneName(), "Two");
+    EXPECT_FALSE(engine_->sceneLoadPending());
+    EXPECT_TRUE(Has("b:awake@4"));
+    // A scene the gate lets through loads in its frame.
+    engine_->LoadScene("One");
+    Frames(1);
+    EXPECT_EQ(engine_->sceneName(), "One");
+}
+
 TEST_F(EngineFixture, RaycastFindsTheTopmostTargetAndClicksNeedPressAndReleaseOnIt) {
     WriteScene("Ui", R"({"scene": "Ui", "objects": [{"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}],
       "children": [
