@@ -196,9 +196,15 @@ var nekonazoPage = (function () {
       entry.style.width = at[2];
       entry.style.height = at[3];
     },
-    focus: function () {
+    // `again`: even when it has the focus (a phone whose keyboard the player
+    // put away opens it only for a focus given anew).
+    focus: function (again) {
       if (!entry) return;
-      if (document.activeElement !== entry) entry.focus({ preventScroll: true });
+      if (document.activeElement === entry) {
+        if (!again) return;
+        entry.blur();
+      }
+      entry.focus({ preventScroll: true });
     },
     blur: function () {
       if (!entry) return;
