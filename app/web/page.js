@@ -206,10 +206,12 @@ var nekonazoPage = (function () {
       }
       entry.focus({ preventScroll: true });
     },
+    // A composition in progress ends as the entry loses the focus: its text
+    // is typed (compositionend) before the entry is emptied.
     blur: function () {
       if (!entry) return;
-      entry.value = '';
       if (document.activeElement === entry) entry.blur();
+      entry.value = '';
     },
     focused: function () { return !!entry && document.activeElement === entry; },
     // [top, right, bottom, left] in page units.
