@@ -5,10 +5,21 @@
 
 namespace app {
 
+Typing::Typing() : self_(std::make_shared<Typing*>(this)) {}
+
+Typing::~Typing() { *self_ = nullptr; }
+
 void Typing::Follow(engine::InputField* field) {
     if (field == field_) return;
+    // The field followed before may be gone with its scene: it is not
+    // touched; its callback does nothing once another is followed.
     field_ = field;
     converter_.Reset(field != nullptr ? field->text : std::string());
+    if (field == nullptr) return;
+    field->onFocusLost = [held = std::weak_ptr<Typing*>(self_), field] {
+        const auto self = held.lock();
+        if (self && *self != nullptr && (*self)->field_ == field) (*self)->Finish();
+    };
 }
 
 void Typing::Apply() {

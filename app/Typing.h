@@ -3,6 +3,7 @@
 // desktop's input method as it arrives, and, for a player without one,
 // romaji turned into kana as it is typed.
 
+#include <memory>
 #include <string>
 
 #include "engine/text/Romaji.h"
@@ -17,7 +18,14 @@ class Typing {
 public:
     enum class Mode { Hiragana, Katakana, Latin };
 
-    // Follows the focus: a newly focused field starts from its own text.
+    Typing();
+    ~Typing();
+    Typing(const Typing&) = delete;
+    Typing& operator=(const Typing&) = delete;
+
+    // Follows the focus: a newly focused field starts from its own text. The
+    // field followed ends the pending romaji as it loses the focus (a press
+    // elsewhere, such as the answer button's, reads it whole).
     void Follow(engine::InputField* field);
     // Text the desktop committed (an input method's result, or typed keys).
     void Commit(const std::string& utf8);
@@ -38,6 +46,9 @@ public:
 private:
     void Apply();
     engine::InputField* field_ = nullptr;
+    // What a followed field's focus callback holds of this helper: null
+    // once it is gone.
+    std::shared_ptr<Typing*> self_;
     engine::RomajiConverter converter_;
     Mode mode_ = Mode::Hiragana;
 };

@@ -215,6 +215,7 @@ void InputField::SetTextFromTyping(const std::string& typed) {
 }
 
 void InputField::SetFocused(bool value) {
+    if (focused_ && !value && onFocusLost) onFocusLost();
     focused_ = value;
     if (!value) SetComposition("");
 }

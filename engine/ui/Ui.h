@@ -147,6 +147,10 @@ public:
     std::vector<Action> onEndEdit;
     // The whole text is selected (shown highlighted; typing replaces it).
     bool selected = false;
+    // Called as the field loses the focus, before what took it is handled
+    // (the press of a button that reads the field): the typing that fills
+    // the field ends there what it holds pending.
+    std::function<void()> onFocusLost;
 
     // Replaces the text as typed by the player (the limit applies).
     void SetTextFromTyping(const std::string& typed);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Headless.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 
 namespace {
@@ -86,6 +87,31 @@ TEST_F(TypingTest, TheFieldsPlaceholderWaitsForTheCompositionAndTheFocusEndsIt) 
     EXPECT_EQ(field_->composition(), "");
     EXPECT_TRUE(hint.activeSelf());
     EXPECT_FALSE(typing_.composing());
+}
+
+// The answer button takes the focus from the field with its press, and its
+// click reads the field: a lone n typed last must be ん by then, as Enter
+// would have made it ("koban" is こばん, not こばn).
+TEST_F(TypingTest, APressThatTakesTheFocusEndsThePendingRomajiFirst) {
+    engine::EventSystem& in = engine_.input();
+    in.Focus(field_);
+    typing_.Commit("koban");
+    EXPECT_EQ(field_->text, "こばn");
+    in.Focus(nullptr);
+    EXPECT_EQ(field_->text, "こばん");
+    // Focused again, the field goes on from its text.
+    in.Focus(field_);
+    typing_.Follow(in.focused());
+    typing_.Commit("ka");
+    EXPECT_EQ(field_->text, "こばんか");
+    // A field the helper no longer follows is left as it is.
+    auto& other = engine_.CreateObject("Other").AddComponent<engine::InputField>();
+    in.Focus(&other);
+    typing_.Follow(in.focused());
+    typing_.Commit("n");
+    in.Focus(field_);
+    EXPECT_EQ(other.text, "ん");
+    EXPECT_EQ(field_->text, "こばんか");
 }
 
 TEST_F(TypingTest, AFieldFocusedAnewStartsFromItsText) {
