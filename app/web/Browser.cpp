@@ -8,7 +8,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,7 +16,6 @@
 
 #include "BuildSettings.h"
 #include "app/AdOverlay.h"
-#include "app/Letterbox.h"
 #include "app/Options.h"
 #include "app/PageLayout.h"
 #include "app/TextEntry.h"
@@ -29,7 +27,6 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Painter.h"
 #include "engine/render/StbText.h"
-#include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "game/Game.h"
@@ -124,6 +121,11 @@ private:
     // the page's focus while the release is the browser's event, the one
     // moment a phone opens its keyboard for it.
     void FocusEntryFromGesture(engine::Vec2 down);
+    // A press begins at `at` (screen pixels): one away from the field ends a
+    // composition in progress first, its text typed into the field (as a
+    // page's own text box keeps it when it loses the focus), before the
+    // press takes the focus from the field.
+    void PressBegins(engine::Vec2 at);
 
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
@@ -380,6 +382,12 @@ void Page::PlaceEntry(const engine::InputField& field) {
     nekonazo_entry_place(r.x, r.y, r.w, r.h);
 }
 
+void Page::PressBegins(engine::Vec2 at) {
+    downAt_ = at;
+    downOnField_ = input()->FieldAt(at) != nullptr;
+    if (!downOnField_ && entry_.composing()) nekonazo_entry_blur();
+}
+
 void Page::FocusEntryFromGesture(engine::Vec2 down) {
     engine::EventSystem* in = input();
     if (!downOnField_ || in == nullptr) return;
@@ -405,8 +413,7 @@ EM_BOOL Page::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             p.dragging_ = true;
             p.lastDragY_ = at.y;
-            p.downAt_ = at;
-            p.downOnField_ = in->FieldAt(at) != nullptr;
+            p.PressBegins(at);
             in->QueuePointerDown(at);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
@@ -456,8 +463,7 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
             p.touch_ = t.identifier;
             p.lastDragY_ = at.y;
-            p.downAt_ = at;
-            p.downOnField_ = in->FieldAt(at) != nullptr;
+            p.PressBegins(at);
             in->QueuePointerMove(at);
             in->QueuePointerDown(at);
         } else if (t.identifier == p.touch_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {

@@ -196,14 +196,22 @@ var nekonazoPage = (function () {
       entry.style.width = at[2];
       entry.style.height = at[3];
     },
-    focus: function () {
+    // `again`: even when it has the focus (a phone whose keyboard the player
+    // put away opens it only for a focus given anew).
+    focus: function (again) {
       if (!entry) return;
-      if (document.activeElement !== entry) entry.focus({ preventScroll: true });
+      if (document.activeElement === entry) {
+        if (!again) return;
+        entry.blur();
+      }
+      entry.focus({ preventScroll: true });
     },
+    // A composition in progress ends as the entry loses the focus: its text
+    // is typed (compositionend) before the entry is emptied.
     blur: function () {
       if (!entry) return;
-      entry.value = '';
       if (document.activeElement === entry) entry.blur();
+      entry.value = '';
     },
     focused: function () { return !!entry && document.activeElement === entry; },
     // [top, right, bottom, left] in page units.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -23,7 +24,13 @@ namespace fs = std::filesystem;
 
 class NodeFiles : public ::testing::Test {
 protected:
-    NodeFiles() : dir_(fs::temp_directory_path() / ("nekonazo-node-files-" + std::to_string(::getpid()))) {
+    // A folder of each test's own: under node every program is process 42,
+    // and ctest runs these tests at once.
+    NodeFiles()
+        : dir_(fs::temp_directory_path() /
+               ("nekonazo-node-files-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                std::to_string(std::random_device{}()))) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
