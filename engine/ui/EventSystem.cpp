@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/Ui.h"
 
@@ -146,6 +148,14 @@ void EventSystem::Deliver(const Item& item) {
         case Kind::Up: {
             GameObject* hit = Raycast(item.screen);
             e.target = hit;
+            if (item.kind != Kind::Down && clickCandidate_ != nullptr) {
+                // A drag: the finger went away from the press (the object
+                // under it may have moved along, as a scrolled list's does).
+                const float slop = std::max(1.0f, static_cast<float>(engine_.device().screenHeight) / 100.0f);
+                const float dx = item.screen.x - pressAt_.x;
+                const float dy = item.screen.y - pressAt_.y;
+                if (dx * dx + dy * dy > slop * slop) clickCandidate_ = nullptr;
+            }
             GameObject* enter = HandlerFor(hit, PointerEventKind::Enter);
             if (enter != hovered_) {
                 if (Alive(hovered_)) Send(hovered_, PointerEventKind::Exit, e);
@@ -160,6 +170,7 @@ void EventSystem::Deliver(const Item& item) {
                 }
                 pressed_ = fieldObj;
                 clickCandidate_ = HandlerFor(hit, PointerEventKind::Click);
+                pressAt_ = item.screen;
                 Send(pressed_, PointerEventKind::Down, e);
             } else if (item.kind == Kind::Up) {
                 GameObject* pressed = pressed_;

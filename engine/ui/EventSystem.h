@@ -5,7 +5,9 @@
 // A press goes to the nearest object, from the one hit up through its
 // parents, that handles presses; the release goes to the object that got the
 // press; a click follows when the release hits the same click handler as the
-// press. Enter and exit follow the object under the pointer.
+// press, unless the pointer went further than a hundredth of the screen's
+// height from the press meanwhile (a drag). Enter and exit follow the object
+// under the pointer.
 
 #include <string>
 #include <vector>
@@ -78,6 +80,10 @@ private:
     std::vector<Item> delivering_;
     GameObject* pressed_ = nullptr;
     GameObject* clickCandidate_ = nullptr;
+    // Where the press went down (origin bottom-left): one that moves away
+    // further than a hundredth of the screen's height is a drag, and its
+    // release clicks nothing.
+    Vec2 pressAt_;
     GameObject* hovered_ = nullptr;
     InputField* focused_ = nullptr;
 };
