@@ -216,7 +216,7 @@ async function road(browser, url) {
     const sample = async () => {
       const s = await game.stats();
       const scene = await game.scene();
-      if (byScene.at(-1)?.scene !== scene) byScene.push({ scene, heap: s.heapBytes });
+      if (scene !== '' && byScene.at(-1)?.scene !== scene) byScene.push({ scene, heap: s.heapBytes });
       heapPeak = Math.max(heapPeak, s.heapBytes);
       texturePeak = Math.max(texturePeak, s.textureBytesPeak ?? 0);
       sumPeak = Math.max(sumPeak, s.heapBytes + (s.textureBytes ?? 0));
