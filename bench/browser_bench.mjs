@@ -216,7 +216,7 @@ async function road(browser, url) {
     const sample = async () => {
       const s = await game.stats();
       const scene = await game.scene();
-      if (scene !== '' && byScene.at(-1)?.scene !== scene) byScene.push({ scene, heap: s.heapBytes });
+      if (scene !== '' && byScene.at(-1)?.scene !== scene) byScene.push({ scene, heap: s.heapBytes, inUse: s.heapInUse });
       heapPeak = Math.max(heapPeak, s.heapBytes);
       texturePeak = Math.max(texturePeak, s.textureBytesPeak ?? 0);
       sumPeak = Math.max(sumPeak, s.heapBytes + (s.textureBytes ?? 0));
@@ -243,7 +243,8 @@ async function road(browser, url) {
     console.log(`road: WebAssembly memory ${(byScene[0].heap / MB).toFixed(1)} MB at the first scene seen ` +
       `(${byScene[0].scene}), ${(byScene.at(-1).heap / MB).toFixed(1)} MB at the last after ${loads} scene changes ` +
       `(${((byScene.at(-1).heap - byScene[0].heap) / MB / Math.max(1, loads)).toFixed(2)} MB a change); ` +
-      `at every tenth: ${byScene.filter((_, i) => i % 10 === 0).map((b) => (b.heap / MB).toFixed(0)).join(' ')} MB`);
+      `at every tenth: ${byScene.filter((_, i) => i % 10 === 0).map((b) => (b.heap / MB).toFixed(0)).join(' ')} MB; ` +
+      `allocated in it at every tenth: ${byScene.filter((_, i) => i % 10 === 0).map((b) => (b.inUse / MB).toFixed(0)).join(' ')} MB`);
     verdict('road memory', Math.max(sumPeak, heapPeak + texturePeak) / MB, 150, ' MB',
       `WebAssembly memory at most ${(heapPeak / MB).toFixed(1)} MB, the page's GL textures at most ` +
       `${(texturePeak / MB).toFixed(1)} MB (their peak as the page counts it); their sum at most ` +

@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 #include <emscripten.h>
+#include <malloc.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -580,6 +581,7 @@ bool Page::SetAdPolicy(const std::string& kind, const std::string& outcome) {
 std::string Page::Stats() const {
     nlohmann::json j{{"frame", session_ ? session_->engine().frame() : 0},
                      {"heapBytes", static_cast<double>(__builtin_wasm_memory_size(0)) * 65536.0},
+                     {"heapInUse", static_cast<double>(mallinfo().uordblks)},
                      {"textureBytes", device_ ? device_->textureBytes() : 0},
                      {"textureBytesPeak", device_ ? device_->textureBytesPeak() : 0}};
     return j.dump();
@@ -673,9 +675,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_ad_policy(const char* kind, const c
     return app::Page::Get().SetAdPolicy(Text(kind), Text(outcome)) ? 1 : 0;
 }
 
-// {"frame", "heapBytes", "textureBytes", "textureBytesPeak"}: the engine's
-// frame, the WebAssembly memory's size, the bytes of the textures alive now
-// and the most they have been.
+// {"frame", "heapBytes", "heapInUse", "textureBytes", "textureBytesPeak"}:
+// the engine's frame, the WebAssembly memory's size and the bytes of it
+// allocated now, the bytes of the textures alive now and the most they have
+// been.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_stats() {
     static std::string keep;
     return Answer(keep, app::Page::Get().Stats());

@@ -36,6 +36,12 @@ public:
 
 private:
     struct Free {
+        // A unique_ptr made empty need not value-initialise its deleter
+        // (the browser build's library does not): a length left to whatever
+        // the memory held sent allocated pixels to munmap, which refused
+        // them, and every picture decoded in the page stayed in its heap.
+        Free() noexcept : mapped(0) {}
+        explicit Free(size_t length) noexcept : mapped(length) {}
         // The length of the mapping the pixels are; 0: allocated.
         size_t mapped;
         void operator()(uint8_t* p) const;

@@ -5,6 +5,7 @@
 // one, says why.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -238,6 +239,54 @@ TEST(Picture, BlankPicturesAreTheSizeAskedOrNone) {
         }
         EXPECT_EQ(p.bytes(), static_cast<size_t>(c.w) * c.h * 4);
         EXPECT_EQ(p.pixels()[p.bytes() - 1], 0);
+    }
+}
+
+// Bytes the allocator has handed out and not had back.
+size_t InUse() {
+#ifdef __EMSCRIPTEN__
+    return static_cast<size_t>(mallinfo().uordblks);
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A picture's pixels go back to the allocator with it, whatever the memory
+// the picture itself was made in held before (the stack's leftovers, a
+// reused slot of a container): here, every byte 0xAB.
+TEST(Picture, GivesItsPixelsBackWhereverItWasMade) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "p.png";
+    {
+        const engine::Picture p(300, 200);
+        ASSERT_TRUE(engine::WritePng(file, p.width(), p.height(), p.pixels(), p.pitch()));
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* what;
+        engine::Picture (*make)(const std::vector<uint8_t>& png);
+    };
+    const Case cases[] = {
+        {"a blank picture", [](const std::vector<uint8_t>&) { return engine::Picture(300, 200); }},
+        {"a decoded PNG", [](const std::vector<uint8_t>& b) { return engine::DecodePng(b.data(), b.size()); }},
+        {"a picture moved in", [](const std::vector<uint8_t>& b) {
+             engine::Picture p;
+             p = engine::DecodePng(b.data(), b.size());
+             return p;
+         }},
+    };
+    for (const Case& c : cases) {
+        alignas(engine::Picture) unsigned char slot[sizeof(engine::Picture)];
+        const size_t before = InUse();
+        for (int i = 0; i < 20; ++i) {
+            std::memset(slot, 0xAB, sizeof slot);
+            auto* p = new (slot) engine::Picture(c.make(png));
+            ASSERT_TRUE(*p) << c.what;
+            p->~Picture();
+        }
+        // Twenty pictures of 240,000 bytes each, none of them kept.
+        EXPECT_LT(InUse(), before + 240000) << c.what;
     }
 }
 
