@@ -230,6 +230,13 @@ async function road(browser, url) {
     await sample();
     await game.tabsDone;
     const first = Number((await untilLine(page, firstFrame))[1]);
+    // The scene the page had at a time, and how long it had had it.
+    const scenes = page.lines.map((l) => l.match(/^nekonazo: scene (\S+) at (\d+) ms$/)).filter(Boolean)
+      .map((m) => ({ scene: m[1], at: Number(m[2]) }));
+    const sceneAt = (t) => {
+      const s = scenes.filter((x) => x.at <= t).at(-1);
+      return s ? `${s.scene} + ${(t - s.at).toFixed(0)} ms` : 'before the first scene';
+    };
     const tasks = await page.evaluate(() => window.nekonazoLongTasks);
     const after = tasks.filter((t) => t.start >= first);
     const longest = after.reduce((m, t) => Math.max(m, t.duration), 0);
@@ -238,7 +245,7 @@ async function road(browser, url) {
     verdict('road long tasks', after.length, 0, ' tasks',
       `${after.length} tasks over 50 ms on the page's main thread (PerformanceObserver 'longtask') from the first ` +
       `title frame to the end of the whole road by touch${after.length ? `, longest ${longest.toFixed(0)} ms, at ` +
-        after.map((t) => `${(t.start / 1000).toFixed(1)} s`).join(' ') : ''}`);
+        after.map((t) => `${(t.start / 1000).toFixed(1)} s (${t.duration.toFixed(0)} ms, ${sceneAt(t.start)})`).join(', ') : ''}`);
     const loads = byScene.length - 1;
     console.log(`road: WebAssembly memory ${(byScene[0].heap / MB).toFixed(1)} MB at the first scene seen ` +
       `(${byScene[0].scene}), ${(byScene.at(-1).heap / MB).toFixed(1)} MB at the last after ${loads} scene changes ` +

@@ -265,6 +265,15 @@ TEST_F(GlDeviceTest, CountsTheBytesOfTheTexturesAlive) {
     std::string why;
     EXPECT_EQ(d.CreateTexture(engine::Picture(), engine::TextureFilter::Nearest, &why), engine::kNoTexture);
     EXPECT_EQ(d.textureBytes(), before + 6016) << why;
+    // One texel wider or taller than GL takes is refused, saying why.
+    const int most = d.maxTextureSize();
+    EXPECT_GE(most, 64);
+    for (const auto& [w, h] : {std::pair{most + 1, 1}, std::pair{1, most + 1}}) {
+        why.clear();
+        EXPECT_EQ(d.CreateTexture(engine::Picture(w, h), engine::TextureFilter::Linear, &why), engine::kNoTexture);
+        EXPECT_NE(why.find("at most " + std::to_string(most)), std::string::npos) << why;
+    }
+    EXPECT_EQ(d.textureBytes(), before + 6016);
     // Updating the pixels keeps the size.
     ASSERT_TRUE(d.UpdateTexture(small, Quadrants()));
     EXPECT_EQ(d.textureBytes(), before + 6016);

@@ -14,7 +14,7 @@ namespace engine {
     X(glBlendEquation) X(glBlendFuncSeparate) X(glBufferData) X(glClear) X(glClearColor) X(glCompileShader)          \
     X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers) X(glDeleteProgram) X(glDeleteShader)                     \
     X(glDeleteTextures) X(glDisable) X(glDrawElements) X(glEnable) X(glEnableVertexAttribArray) X(glGenBuffers)      \
-    X(glGenTextures) X(glGetError) X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv)  \
+    X(glGenTextures) X(glGetError) X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv)  \
     X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glReadPixels) X(glScissor) X(glShaderSource)        \
     X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) X(glUniform1i) X(glUniform2f) X(glUseProgram)             \
     X(glVertexAttribPointer) X(glViewport)
@@ -124,6 +124,10 @@ GlDevice::GlDevice(Loader loader, std::function<void()> present, std::function<v
     }
     gl.glUseProgram(program_);
     gl.glUniform1i(gl.glGetUniformLocation(program_, "uTexture"), 0);
+    GLint largest = 0;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    // Every implementation takes 64 (OpenGL ES 2's least).
+    maxTextureSize_ = std::max(largest, 64);
     scaleLocation_ = gl.glGetUniformLocation(program_, "uScale");
 
     // Every quad's two triangles, corners top-left, top-right, bottom-left,
@@ -197,8 +201,18 @@ TextureId GlDevice::CreateTexture(const Picture& picture, TextureFilter filter, 
         if (why != nullptr) *why = "an empty picture";
         return kNoTexture;
     }
+    if (picture.width() > maxTextureSize_ || picture.height() > maxTextureSize_) {
+        if (why != nullptr) {
+            *why = "OpenGL ES takes textures of at most " + std::to_string(maxTextureSize_) + " x " +
+                   std::to_string(maxTextureSize_) + ", not " + std::to_string(picture.width()) + " x " +
+                   std::to_string(picture.height());
+        }
+        return kNoTexture;
+    }
+#ifndef __EMSCRIPTEN__
     while (gl.glGetError() != GL_NO_ERROR) {
     }
+#endif
     Texture t;
     gl.glGenTextures(1, &t.name);
     gl.glBindTexture(GL_TEXTURE_2D, t.name);
@@ -212,6 +226,11 @@ TextureId GlDevice::CreateTexture(const Picture& picture, TextureFilter filter, 
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width(), picture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     picture.pixels());
+#ifndef __EMSCRIPTEN__
+    // A browser answers glGetError only after a round trip to its GPU
+    // process, which waits for every command sent before: tens of
+    // milliseconds a scene. There a texture the size check lets through is
+    // taken as made (WebGL's own lost context is the page's to handle).
     if (const GLenum e = gl.glGetError(); e != GL_NO_ERROR) {
         gl.glDeleteTextures(1, &t.name);
         if (why != nullptr) {
@@ -220,6 +239,7 @@ TextureId GlDevice::CreateTexture(const Picture& picture, TextureFilter filter, 
         }
         return kNoTexture;
     }
+#endif
     t.w = picture.width();
     t.h = picture.height();
     CountTexture(t, true);

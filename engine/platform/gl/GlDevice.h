@@ -50,6 +50,8 @@ public:
     void Paint(const FramePaint& frame) override;
     void Present(std::span<const IntRect> drawn) override;
 
+    // The widest and tallest texture the device makes.
+    int maxTextureSize() const { return maxTextureSize_; }
     // Draw calls of the last frame painted (for tests and tools).
     int drawCalls() const { return drawCalls_; }
     // The bytes of the textures alive now (four a texel), and the most they
@@ -95,6 +97,8 @@ private:
     IntRect scissor_{};
     IntRect target_{};
     int drawCalls_ = 0;
+    // GL_MAX_TEXTURE_SIZE: larger pictures are refused before GL sees them.
+    int maxTextureSize_ = 64;
     size_t textureBytes_ = 0;
     size_t textureBytesPeak_ = 0;
 };
