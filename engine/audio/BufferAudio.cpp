@@ -10,6 +10,13 @@ BufferAudio::BufferAudio(SampleOutput& out, std::function<void(std::string_view)
 int BufferAudio::Buffer(const std::filesystem::path& file) {
     const std::string key = file.string();
     if (auto it = buffers_.find(key); it != buffers_.end()) return it->second;
+    if (out_.DecodesFiles()) {
+        const int buffer = nextBuffer_++;
+        buffers_[key] = buffer;
+        decoding_[buffer] = key;
+        out_.UploadFile(buffer, file);
+        return buffer;
+    }
     Pcm pcm;
     const std::string why = DecodeClip(file, pcm);
     int buffer = 0;
@@ -21,6 +28,23 @@ int BufferAudio::Buffer(const std::filesystem::path& file) {
     }
     buffers_[key] = buffer;
     return buffer;
+}
+
+void BufferAudio::FileDecoded(int buffer, bool ok) {
+    const auto it = decoding_.find(buffer);
+    if (it == decoding_.end()) return;
+    const std::string key = it->second;
+    decoding_.erase(it);
+    if (ok) return;
+    Pcm pcm;
+    const std::string why = DecodeClip(key, pcm);
+    if (why.empty() && pcm.frames > 0) {
+        out_.Upload(buffer, pcm);
+        return;
+    }
+    if (!why.empty() && error_) error_("Sound " + key + " " + why + ": not played");
+    buffers_[key] = 0;
+    out_.Drop(buffer);
 }
 
 int BufferAudio::Play(const AudioClip& clip, bool loop, float volume) {

@@ -150,6 +150,13 @@ struct FakeOutput final : engine::SampleOutput {
     }
     void SetMaster(float volume) override { calls.push_back("master " + std::to_string(volume).substr(0, 4)); }
     void Suspend(bool s) override { calls.push_back(s ? "suspend" : "resume"); }
+    // As a browser's output: it decodes files itself.
+    bool decodes = false;
+    bool DecodesFiles() const override { return decodes; }
+    void UploadFile(int buffer, const fs::path& file) override {
+        calls.push_back("file " + std::to_string(buffer) + " " + file.filename().string());
+    }
+    void Drop(int buffer) override { calls.push_back("drop " + std::to_string(buffer)); }
 };
 
 engine::AudioClip Clip(const fs::path& file) {
@@ -209,6 +216,51 @@ TEST(BufferAudio, AClipThatCannotBeDecodedIsSaidOnceAndNotPlayed) {
     EXPECT_TRUE(out.calls.empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("bad.ogg"), std::string::npos);
+}
+
+// An output with a decoder of its own gets the files, once each, and voices
+// at once; a file it cannot decode is decoded here and handed over as
+// samples, or, when it is no sound file at all, said once and dropped.
+TEST(BufferAudio, AnOutputThatDecodesGetsTheFilesAndWhatItCannotDecodeComesFromHere) {
+    testing_support::TempDir dir;
+    std::string s16;
+    for (int i = 0; i < 10; ++i) Put16(s16, static_cast<uint16_t>(i * 100));
+    const fs::path se = Write(dir.path(), "se.wav", Wav(1, 16, s16));
+    const fs::path odd = Write(dir.path(), "odd.wav", Wav(2, 16, s16));
+    const fs::path bad = Write(dir.path(), "bad.ogg", "OggS but nothing more");
+    FakeOutput out;
+    out.decodes = true;
+    std::vector<std::string> errors;
+    engine::BufferAudio audio(out, [&](std::string_view t) { errors.emplace_back(t); });
+
+    const int a = audio.Play(Clip(se), false, 1.0f);
+    const int b = audio.Play(Clip(se), false, 1.0f);
+    const int c = audio.Play(Clip(odd), true, 1.0f);
+    const int d = audio.Play(Clip(bad), false, 1.0f);
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"file 1 se.wav", "start 1 on 1 once 1.00", "start 2 on 1 once 1.00",
+                                                   "file 2 odd.wav", "start 3 on 2 loop 1.00", "file 3 bad.ogg",
+                                                   "start 4 on 3 once 1.00"}));
+    EXPECT_TRUE(audio.IsPlaying(a) && audio.IsPlaying(b) && audio.IsPlaying(c) && audio.IsPlaying(d));
+
+    out.calls.clear();
+    audio.FileDecoded(1, true);
+    audio.FileDecoded(2, false);
+    audio.FileDecoded(3, false);
+    // A second word of the same buffer, and one of a buffer never asked for.
+    audio.FileDecoded(3, false);
+    audio.FileDecoded(9, false);
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"upload 2 5", "drop 3"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bad.ogg"), std::string::npos);
+    // The output ends the voice that waited for the dropped buffer.
+    audio.Ended(d);
+    EXPECT_FALSE(audio.IsPlaying(d));
+
+    out.calls.clear();
+    EXPECT_EQ(audio.Play(Clip(bad), false, 1.0f), 0);
+    EXPECT_NE(audio.Play(Clip(odd), false, 1.0f), 0);
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"start 5 on 2 once 1.00"}));
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace
