@@ -133,6 +133,19 @@ TEST(QuestTable, RowsShownInFull) {
     EXPECT_EQ(*r41.answer, (std::vector<std::string>{"ribon", "Ribon", "RIBON", "リボン", "りぼん"}));
 }
 
+// A hint leads to the answer and leaves the last step to the player: no hint
+// may write out any spelling the check accepts (Latin ones in any case).
+TEST(QuestTable, NoHintSpellsItsOwnAnswer) {
+    const QuestSetting table;
+    for (const auto& [key, row] : table.questSetting) {
+        for (const std::string* hint : {&row.hint1Text, &row.hint2Text}) {
+            for (const std::string& a : *row.answer) {
+                EXPECT_EQ(Lower(*hint).find(Lower(a)), std::string::npos) << key << ": the hint \"" << *hint << "\" spells " << a;
+            }
+        }
+    }
+}
+
 TEST(QuestTable, LatinSpellingsInTheirThreeCasesOnly) {
     const std::set<int> latin = {8, 14, 17, 26, 35, 40, 41, 42, 49};
     const QuestSetting table;
