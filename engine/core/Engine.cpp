@@ -6,6 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/platform/Platform.h"
+#include "engine/prefs/DocumentStore.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Resources.h"
@@ -41,6 +42,8 @@ Engine::Engine(EngineConfig config, Platform& platform)
             platform_.DataLost(text);
         },
         platform_.durability());
+    documents_ = std::make_unique<DocumentStore>(
+        config_.dataDir, [this](std::string_view text) { LogError(text); }, platform_.durability());
     resources_ = std::make_unique<Resources>(*this, config_.assets);
     input_ = std::make_unique<EventSystem>(*this);
     audio_ = std::make_unique<AudioSystem>(*this, platform_.audio());
@@ -318,7 +321,10 @@ void Engine::RunFrame() {
     RunDestroys();
     if (!pendingScene_.empty() && SceneGateOpen(pendingScene_)) DoSceneLoad();
     CompactComponents();
-    if (!persistPutOff_) prefs_->Flush();
+    if (!persistPutOff_) {
+        prefs_->Flush();
+        documents_->Flush();
+    }
     inFrame_ = false;
     ++frame_;
     time_ += config_.frameSeconds * static_cast<double>(timeScale_);
@@ -335,6 +341,7 @@ void Engine::Pause() {
     }
     persistPutOff_ = false;
     prefs_->Flush();
+    documents_->Flush();
 }
 
 void Engine::Resume() {

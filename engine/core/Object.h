@@ -76,7 +76,9 @@ private:
     GameObject& owner_;
 };
 
-enum class PointerEventKind : uint8_t { Down, Up, Click, Enter, Exit };
+// Drag: the pointer moved while it is down; sent to the object that got the
+// press.
+enum class PointerEventKind : uint8_t { Down, Up, Click, Enter, Exit, Drag };
 
 struct PointerEvent {
     Vec2 screenPosition;
