@@ -259,7 +259,7 @@ void Runner::Execute(const Command& c) {
         engine::EventSystem& in = engine_.input();
         in.QueuePointerMove({x, y});
         // A notch away from the player (up) is -120, as the window gives it.
-        in.QueueScroll({x, y}, -notches * 120.0f);
+        in.QueueWheel({x, y}, -notches * 120.0f);
         Frame(c);
     } else if (n == "type") {
         Arity(c, 1, 1);

@@ -59,6 +59,14 @@ void EventSystem::QueueScroll(Vec2 p, float dy) {
     queue_.push_back(item);
 }
 
+void EventSystem::QueueWheel(Vec2 p, float dy) {
+    Item item;
+    item.kind = Kind::Wheel;
+    item.screen = ToBottomLeft(p);
+    item.dy = dy;
+    queue_.push_back(item);
+}
+
 void EventSystem::QueuePinch(Vec2 p, float factor) {
     Item item;
     item.kind = Kind::Pinch;
@@ -226,7 +234,8 @@ void EventSystem::Deliver(const Item& item) {
             }
             break;
         }
-        case Kind::Scroll: {
+        case Kind::Scroll:
+        case Kind::Wheel: {
             GameObject* hit = Raycast(item.screen);
             bool scrolled = false;
             for (GameObject* o = hit; o != nullptr && !scrolled; o = o->parent()) {
@@ -235,7 +244,7 @@ void EventSystem::Deliver(const Item& item) {
                     scrolled = true;
                 }
             }
-            if (!scrolled && item.dy != 0.0f) {
+            if (!scrolled && item.kind == Kind::Wheel && item.dy != 0.0f) {
                 if (ZoomTarget* z = ZoomTargetFor(hit)) z->ZoomAt(item.screen, std::pow(kWheelZoomStep, -item.dy / 120.0f));
             }
             break;

@@ -50,10 +50,12 @@ public:
     void QueueDirect(GameObject* target, PointerEventKind kind);
     // Enter in the focused field: ends editing, which submits.
     void QueueSubmit();
-    // Wheel or drag scrolling of the scroll view under the pointer; with no
-    // scroll view there, the wheel zooms the zoom target under it (a notch,
-    // dy -120, zooms in by kWheelZoomStep).
+    // Wheel or drag scrolling of the scroll view under the pointer.
     void QueueScroll(Vec2 screenTopLeft, float dy);
+    // The wheel: scrolls the scroll view under the pointer or, with none
+    // there, zooms the zoom target under it (a notch away from the player,
+    // dy -120, zooms in by kWheelZoomStep).
+    void QueueWheel(Vec2 screenTopLeft, float dy);
     // A pinch: two fingers about a centre moved apart by `factor` (their
     // distance now over their distance before).
     void QueuePinch(Vec2 screenTopLeft, float factor);
@@ -77,7 +79,7 @@ public:
     bool HasQueued() const { return !queue_.empty(); }
 
 private:
-    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll, Pinch };
+    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll, Wheel, Pinch };
     struct Item {
         Kind kind = Kind::Down;
         Vec2 screen;

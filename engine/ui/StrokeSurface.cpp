@@ -257,18 +257,25 @@ void StrokeSurface::Emit(DrawSink& sink) const {
             continue;
         }
         for (size_t i = 1; i < s.points.size(); ++i) {
-            Vec2 a = ToScreen(s.points[i - 1]);
-            Vec2 b = ToScreen(s.points[i]);
+            const Vec2 a0 = ToScreen(s.points[i - 1]);
+            const Vec2 b0 = ToScreen(s.points[i]);
+            Vec2 a = a0;
+            Vec2 b = b0;
             if (!ClipSegment(r, a, b)) continue;
             const float len = Distance(a, b);
-            const Vec2 mid{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
-            // A segment overlaps the next by a square of the line's width,
-            // which closes the joints.
-            const float w = len + width;
-            const float angle = std::atan2(b.y - a.y, b.x - a.x) * 180.0f / kPi;
+            const float angle = std::atan2(b.y - a.y, b.x - a.x);
+            const Vec2 dir{std::cos(angle), std::sin(angle)};
+            // An end inside the view reaches half the line's width further,
+            // which closes the joints; an end cut at the view's edge stays
+            // there.
+            const float back = a == a0 ? width / 2.0f : 0.0f;
+            const float ahead = b == b0 ? width / 2.0f : 0.0f;
+            const float w = len + back + ahead;
+            const Vec2 mid{(a.x + b.x) / 2.0f + dir.x * (ahead - back) / 2.0f,
+                           (a.y + b.y) / 2.0f + dir.y * (ahead - back) / 2.0f};
             sink.DrawSprite({.sprite = nullptr,
                              .screen = {mid.x - w / 2.0f, mid.y - width / 2.0f, w, width},
-                             .rotation = angle,
+                             .rotation = angle * 180.0f / kPi,
                              .color = c});
         }
     }
