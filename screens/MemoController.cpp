@@ -54,6 +54,11 @@ void MemoController::Load(int stage) {
     stage_ = stage;
     engine::StrokeSurface* s = Surface();
     if (s == nullptr) return;
+    // Before the screen has settled on its stage there is no riddle.
+    if (stage <= 0) {
+        s->SetStrokes({});
+        return;
+    }
     const nlohmann::json& doc =
         engine().documents().Get(DocumentName(stage), [stage](const nlohmann::json& c) { return Check(c, stage); });
     std::vector<engine::Stroke> strokes;

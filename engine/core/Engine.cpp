@@ -43,7 +43,12 @@ Engine::Engine(EngineConfig config, Platform& platform)
         },
         platform_.durability());
     documents_ = std::make_unique<DocumentStore>(
-        config_.dataDir, [this](std::string_view text) { LogError(text); }, platform_.durability());
+        config_.dataDir, [this](std::string_view text) { LogError(text); },
+        [this](std::string_view text) {
+            Trace("log", {{"text", text}});
+            platform_.DataLost(text);
+        },
+        platform_.durability());
     resources_ = std::make_unique<Resources>(*this, config_.assets);
     input_ = std::make_unique<EventSystem>(*this);
     audio_ = std::make_unique<AudioSystem>(*this, platform_.audio());

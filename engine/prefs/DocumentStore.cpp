@@ -59,8 +59,8 @@ int MakeDirs(const fs::path& dir) {
 const nlohmann::json kNone;
 }  // namespace
 
-DocumentStore::DocumentStore(fs::path dir, LogFn log, Durability* durability)
-    : dir_(std::move(dir)), log_(std::move(log)), durability_(durability) {}
+DocumentStore::DocumentStore(fs::path dir, LogFn log, LogFn onDamage, Durability* durability)
+    : dir_(std::move(dir)), log_(std::move(log)), onDamage_(onDamage ? std::move(onDamage) : log_), durability_(durability) {}
 
 bool DocumentStore::ValidName(const std::string& name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') return false;
@@ -167,7 +167,9 @@ void DocumentStore::Load(const std::string& name, Doc& doc, const Check& check) 
     const fs::path main = dir_ / (name + ".json");
     const fs::path backup = dir_ / (name + ".json.bak");
     std::vector<std::string> said;
+    bool damaged = false;
     const auto setAside = [&](const fs::path& file, const std::string& why) {
+        damaged = true;
         std::string where;
         if (!SetAside(file, where)) doc.readOnly = true;
         said.push_back(file.filename().string() + " is damaged (" + why + "); " + where);
@@ -201,11 +203,12 @@ void DocumentStore::Load(const std::string& name, Doc& doc, const Check& check) 
             doc.readOnly = true;
             break;
     }
-    if (said.empty() || !log_) return;
+    const LogFn& to = damaged ? onDamage_ : log_;
+    if (said.empty() || !to) return;
     if (doc.readOnly) said.push_back("it is not saved until the next start");
     std::string line = "Saved document " + (dir_ / (name + ".json")).string() + ": ";
     for (size_t i = 0; i < said.size(); ++i) line += (i == 0 ? "" : "; ") + said[i];
-    log_(line);
+    to(line);
 }
 
 const nlohmann::json& DocumentStore::Get(const std::string& name, const Check& check) {

@@ -37,8 +37,9 @@ public:
     using Check = std::function<std::string(const nlohmann::json& content)>;
 
     // An empty `dir` keeps the documents in memory only. `log` hears of files
-    // that cannot be read or written and of damaged ones set aside.
-    DocumentStore(std::filesystem::path dir, LogFn log, Durability* durability = nullptr);
+    // that cannot be read or written, `onDamage` of a damaged one set aside
+    // (without it, `log` does).
+    DocumentStore(std::filesystem::path dir, LogFn log, LogFn onDamage = nullptr, Durability* durability = nullptr);
 
     // The document NAME (a file name: letters, digits, '-', '_', '.'), read
     // from its file the first time it is asked for; null when there is none.
@@ -71,6 +72,7 @@ private:
 
     std::filesystem::path dir_;
     LogFn log_;
+    LogFn onDamage_;
     Durability* durability_ = nullptr;
     std::map<std::string, Doc> docs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
