@@ -1,5 +1,7 @@
 // The engine's own component types, as data files name them.
 
+#include <sstream>
+
 #include "engine/anim/Timeline.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
@@ -73,8 +75,9 @@ void RegisterEngineComponents(ComponentRegistry& r) {
             return [field, lo, hi](StrokeSurface& s, const nlohmann::json& v, LoadContext& ctx) {
                 const float f = ReadFloat(v, ctx);
                 if (!(f >= lo && f <= hi)) {
-                    ctx.Fail("must be from " + std::to_string(lo).substr(0, 5) + " to " + std::to_string(hi).substr(0, 5));
-                    return;
+                    std::ostringstream range;
+                    range << "must be from " << lo << " to " << hi;
+                    ctx.Fail(range.str());
                 }
                 s.*field = f;
             };
