@@ -254,7 +254,7 @@ void DocumentStore::Flush() {
         for (auto& [name, doc] : docs_) doc.dirty = false;
         return;
     }
-    bool wrote = false;
+    std::vector<std::string> written;
     for (auto& [name, doc] : docs_) {
         if (!doc.dirty || doc.readOnly) continue;
         nlohmann::json j;
@@ -265,7 +265,7 @@ void DocumentStore::Flush() {
         if (failed.empty()) {
             doc.dirty = false;
             doc.failLogged = false;
-            wrote = true;
+            written.push_back(name);
             continue;
         }
         if (!doc.failLogged && log_) {
@@ -273,9 +273,16 @@ void DocumentStore::Flush() {
             doc.failLogged = true;
         }
     }
-    if (wrote && durability_ != nullptr) {
-        durability_->Persist([alive = std::weak_ptr<bool>(alive_)](bool) {});
-    }
+    if (written.empty() || durability_ == nullptr) return;
+    durability_->Persist([this, written, alive = std::weak_ptr<bool>(alive_)](bool ok) {
+        if (ok || alive.expired()) return;
+        // Not known to last: written and copied again at the next flush.
+        for (const std::string& name : written) docs_[name].dirty = true;
+        if (!copyFailedLogged_ && log_) {
+            log_("Saved document: what was written to " + dir_.string() + " could not be made to last; trying again");
+            copyFailedLogged_ = true;
+        }
+    });
 }
 
 }  // namespace engine

@@ -75,7 +75,10 @@ private:
     LogFn onDamage_;
     Durability* durability_ = nullptr;
     std::map<std::string, Doc> docs_;
+    // Seen by the answers of copies to lasting storage: whether the store is
+    // still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool copyFailedLogged_ = false;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/prefs/DocumentStore.h"
+#include "engine/prefs/Durability.h"
 #include "engine/prefs/FileOps.h"
 #include "tests/support/TestWorld.h"
 
@@ -158,6 +159,47 @@ TEST(DocumentStore, AWriteThatFailsAtAnyCallLeavesTheDocumentAsItWasAndIsTriedAg
         Store read(dir.path());
         EXPECT_EQ(read.docs.Get("memo-5", NeedsN), (nlohmann::json{{"n", 2}}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Copies to lasting storage that answer when told.
+class HeldCopies final : public engine::Durability {
+public:
+    void Persist(Done done) override { waiting.push_back(std::move(done)); }
+    std::vector<Done> waiting;
+};
+
+// Where the files are copied to lasting storage after they are written, a
+// copy that fails has its documents written and copied again at the next
+// flush, said once; a copy that answers after the store is gone is ignored.
+TEST(DocumentStore, AFailedCopyToLastingStorageIsWrittenAndCopiedAgain) {
+    testing_support::TempDir dir;
+    HeldCopies copies;
+    {
+        std::vector<std::string> logs;
+        engine::DocumentStore docs(dir.path(), [&](std::string_view t) { logs.emplace_back(t); }, nullptr, &copies);
+        docs.Put("memo-6", {{"n", 1}});
+        docs.Flush();
+        ASSERT_EQ(copies.waiting.size(), 1u);
+        EXPECT_FALSE(docs.dirty());
+        copies.waiting[0](false);
+        EXPECT_TRUE(docs.dirty()) << "not known to last";
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("could not be made to last"), std::string::npos);
+        docs.Flush();
+        ASSERT_EQ(copies.waiting.size(), 2u);
+        copies.waiting[1](true);
+        EXPECT_FALSE(docs.dirty());
+        docs.Flush();
+        EXPECT_EQ(copies.waiting.size(), 2u) << "nothing more to copy";
+        docs.Put("memo-6", {{"n", 2}});
+        docs.Flush();
+        ASSERT_EQ(copies.waiting.size(), 3u);
+    }
+    copies.waiting[2](false);
 }
 
 }  // namespace
