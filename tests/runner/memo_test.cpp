@@ -84,8 +84,9 @@ TEST(Memo, StrokesAreDrawnKeptPerRiddleAndComeBackWhileTheScreenWorksOn) {
     EXPECT_NE(strokes[0]["color"], strokes[1]["color"]) << "the second ink";
     EXPECT_TRUE(fs::exists(data.path() / "memo-7.json"));
 
-    // The riddle shown again, after it was solved: the memo is back, the
-    // mode is off; another riddle has a memo of its own.
+    // The riddle shown again after an answer (right or wrong, the result
+    // screen leaves the memo alone): the memo is back, the mode is off;
+    // another riddle has a memo of its own.
     const RunResult again = RunScript(kToRiddle7 + "dump\n", WithData(data.path()));
     ASSERT_EQ(again.status, 0) << again.err;
     const Shown back = LastDump(again);
