@@ -163,8 +163,9 @@ private:
     double lastDragY_ = 0.0;
     long touch_ = -1;
     // A second finger down with the first makes the two a pinch: the
-    // pointer's press ends, and the change of their distance zooms what lies
-    // under their middle until both are lifted.
+    // pointer's press is cancelled (what it drew is taken back), and the
+    // change of their distance zooms what lies under their middle until both
+    // are lifted.
     long touch2_ = -1;
     bool pinching_ = false;
     engine::Vec2 touchAt_{};
@@ -486,7 +487,7 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
             p.touch2At_ = p.layout_.ToScreen(t.targetX, t.targetY);
             p.pinching_ = true;
             p.pinchDistance_ = distance(p.touchAt_, p.touch2At_);
-            in->QueuePointerUp(p.touchAt_);
+            in->QueuePointerCancel(p.touchAt_);
             p.downOnField_ = false;
             continue;
         }

@@ -59,6 +59,13 @@ void EventSystem::QueueScroll(Vec2 p, float dy) {
     queue_.push_back(item);
 }
 
+void EventSystem::QueuePointerCancel(Vec2 p) {
+    Item item;
+    item.kind = Kind::Cancel;
+    item.screen = ToBottomLeft(p);
+    queue_.push_back(item);
+}
+
 void EventSystem::QueueWheel(Vec2 p, float dy) {
     Item item;
     item.kind = Kind::Wheel;
@@ -213,6 +220,15 @@ void EventSystem::Deliver(const Item& item) {
                     Send(candidate, PointerEventKind::Click, e);
                 }
             }
+            break;
+        }
+        case Kind::Cancel: {
+            GameObject* pressed = pressed_;
+            pressed_ = nullptr;
+            clickCandidate_ = nullptr;
+            e.target = Raycast(item.screen);
+            e.cancelled = true;
+            if (Alive(pressed)) Send(pressed, PointerEventKind::Up, e);
             break;
         }
         case Kind::Direct: {

@@ -46,6 +46,8 @@ public:
     void QueuePointerDown(Vec2 screenTopLeft);
     void QueuePointerUp(Vec2 screenTopLeft);
     void QueuePointerMove(Vec2 screenTopLeft);
+    // Ends the press without a click, as cancelled (PointerEvent::cancelled).
+    void QueuePointerCancel(Vec2 screenTopLeft);
     // Events delivered straight to an object, as if the pointer hit it.
     void QueueDirect(GameObject* target, PointerEventKind kind);
     // Enter in the focused field: ends editing, which submits.
@@ -79,7 +81,7 @@ public:
     bool HasQueued() const { return !queue_.empty(); }
 
 private:
-    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll, Wheel, Pinch };
+    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll, Wheel, Pinch, Cancel };
     struct Item {
         Kind kind = Kind::Down;
         Vec2 screen;

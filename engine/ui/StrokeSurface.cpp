@@ -64,6 +64,7 @@ void StrokeSurface::SetStrokes(std::vector<Stroke> strokes) {
 }
 
 void StrokeSurface::Remember() {
+    ++remembered_;
     history_.push_back(strokes_);
     if (history_.size() > kMaxUndo) history_.erase(history_.begin());
 }
@@ -189,6 +190,8 @@ void StrokeSurface::OnPointer(PointerEventKind kind, const PointerEvent& e) {
             last_ = p;
             downAt_ = p;
             moved_ = false;
+            atDown_ = strokes_;
+            remembered_ = 0;
             if (drawing && eraser) {
                 EraseAt(ToPicture(p));
             } else if (drawing) {
@@ -210,6 +213,17 @@ void StrokeSurface::OnPointer(PointerEventKind kind, const PointerEvent& e) {
         case PointerEventKind::Up: {
             if (!down_) break;
             down_ = false;
+            if (e.cancelled) {
+                // A pinch took the press over: what it drew or erased goes.
+                EndStroke();
+                tapTime_ = -1.0;
+                if (strokes_ != atDown_) {
+                    strokes_ = atDown_;
+                    history_.resize(history_.size() - std::min(remembered_, history_.size()));
+                    Changed();
+                }
+                break;
+            }
             if (drawing) {
                 EndStroke();
                 tapTime_ = -1.0;

@@ -125,6 +125,10 @@ private:
     Vec2 last_;
     Vec2 downAt_;
     bool moved_ = false;
+    // What the strokes were when the press went down, and the undo steps it
+    // made: a cancelled press takes them back.
+    std::vector<Stroke> atDown_;
+    size_t remembered_ = 0;
     // The last tap that may be the first of a double tap: when and where.
     double tapTime_ = -1.0;
     Vec2 tapAt_;

@@ -246,3 +246,37 @@ TEST(StrokeSurfaceJson, StrokesReadBackAsWrittenAndBadOnesAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press that a pinch takes over (a second finger) is cancelled: the stroke
+// it began, or what it erased, goes, with no undo step left; a button it
+// went down on is not clicked.
+TEST_F(StrokeSurfaceTest, APressTakenOverByAPinchTakesBackWhatItDrewOrErased) {
+    surface_->drawing = true;
+    for (bool eraser : {false, true}) {
+        SCOPED_TRACE(eraser ? "erasing" : "drawing");
+        surface_->SetStrokes({});
+        surface_->eraser = false;
+        surface_->BeginStroke({0.1f, 0.5f});
+        surface_->ExtendStroke({0.9f, 0.5f});
+        surface_->EndStroke();
+        const std::vector<engine::Stroke> before = surface_->strokes();
+        surface_->eraser = eraser;
+        // On the stroke: the picture's middle.
+        Press(Top({200.0f, 200.0f}));
+        Move(Top({210.0f, 200.0f}));
+        EXPECT_NE(surface_->strokes(), before);
+        changes_ = 0;
+        engine_->input().QueuePointerCancel(Top({210.0f, 200.0f}));
+        engine_->RunFrame();
+        EXPECT_EQ(surface_->strokes(), before);
+        EXPECT_EQ(changes_, 1);
+        // The one undo step left is the first stroke's.
+        ASSERT_TRUE(surface_->Undo());
+        EXPECT_TRUE(surface_->strokes().empty());
+        EXPECT_FALSE(surface_->Undo());
+    }
+}
+
+}  // namespace
