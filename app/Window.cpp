@@ -427,7 +427,7 @@ void Window::HandleEvent(const SDL_Event& e) {
             int x = 0;
             int y = 0;
             SDL_GetMouseState(&x, &y);
-            in.QueueScroll(ToScreen(x, y), -static_cast<float>(e.wheel.y) * 120.0f);
+            in.QueueWheel(ToScreen(x, y), -static_cast<float>(e.wheel.y) * 120.0f);
             break;
         }
         case SDL_TEXTINPUT:

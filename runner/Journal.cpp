@@ -72,7 +72,7 @@ nlohmann::ordered_json Node(const engine::GameObject& o) {
         c->Describe(extra);
         names.push_back(std::string(c->TypeName()));
     }
-    for (const char* key : {"text", "sprite", "alpha", "scroll", "field"}) {
+    for (const char* key : {"text", "sprite", "alpha", "scroll", "field", "surface", "memo"}) {
         if (extra.contains(key)) n[key] = extra[key];
     }
     n["components"] = std::move(names);

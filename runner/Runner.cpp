@@ -39,7 +39,7 @@ long long Integer(const Command& c, const std::string& s, long long min, long lo
     return v;
 }
 
-double Number(const Command& c, const std::string& s) {
+double Number(const Command& c, const std::string& s, const char* what = "a number of seconds") {
     size_t used = 0;
     double v = 0.0;
     try {
@@ -48,7 +48,7 @@ double Number(const Command& c, const std::string& s) {
         used = 0;
     }
     if (used != s.size() || s.empty() || !std::isfinite(v) || v < 0.0) {
-        throw ScriptError(c.line, c.name + ": " + Quoted(s) + " is not a number of seconds");
+        throw ScriptError(c.line, c.name + ": " + Quoted(s) + " is not " + what);
     }
     return v;
 }
@@ -215,6 +215,51 @@ void Runner::Execute(const Command& c) {
         in.QueuePointerMove({x, y});
         in.QueuePointerDown({x, y});
         in.QueuePointerUp({x, y});
+        Frame(c);
+    } else if (n == "drag") {
+        // Press at the first point, one frame per point after it with the
+        // pointer moved there, the release at the last: a stroke on a surface
+        // that draws, a pan of a zoomed picture, a drag of a list.
+        if (c.args.size() < 4 || c.args.size() % 2 != 0 || c.args.size() > 2000) {
+            throw ScriptError(c.line, "drag takes 2 to 1000 points (X Y pairs), got " + std::to_string(c.args.size()) +
+                                          " argument(s)");
+        }
+        RequireForeground(c);
+        std::vector<engine::Vec2> points;
+        for (size_t i = 0; i < c.args.size(); i += 2) {
+            points.push_back({static_cast<float>(Integer(c, c.args[i], -100000, 100000)),
+                              static_cast<float>(Integer(c, c.args[i + 1], -100000, 100000))});
+        }
+        engine::EventSystem& in = engine_.input();
+        in.QueuePointerMove(points[0]);
+        in.QueuePointerDown(points[0]);
+        Frame(c);
+        for (size_t i = 1; i < points.size(); ++i) {
+            in.QueuePointerMove(points[i]);
+            if (i + 1 == points.size()) in.QueuePointerUp(points[i]);
+            Frame(c);
+        }
+    } else if (n == "pinch") {
+        Arity(c, 3, 3);
+        RequireForeground(c);
+        const auto x = static_cast<float>(Integer(c, c.args[0], -100000, 100000));
+        const auto y = static_cast<float>(Integer(c, c.args[1], -100000, 100000));
+        const double factor = Number(c, c.args[2], "a factor above 0 and at most 100");
+        if (!(factor > 0.0) || factor > 100.0) {
+            throw ScriptError(c.line, "pinch: " + Quoted(c.args[2]) + " is not a factor above 0 and at most 100");
+        }
+        engine_.input().QueuePinch({x, y}, static_cast<float>(factor));
+        Frame(c);
+    } else if (n == "wheel") {
+        Arity(c, 3, 3);
+        RequireForeground(c);
+        const auto x = static_cast<float>(Integer(c, c.args[0], -100000, 100000));
+        const auto y = static_cast<float>(Integer(c, c.args[1], -100000, 100000));
+        const auto notches = static_cast<float>(Integer(c, c.args[2], -100, 100));
+        engine::EventSystem& in = engine_.input();
+        in.QueuePointerMove({x, y});
+        // A notch away from the player (up) is -120, as the window gives it.
+        in.QueueWheel({x, y}, -notches * 120.0f);
         Frame(c);
     } else if (n == "type") {
         Arity(c, 1, 1);

@@ -5,6 +5,7 @@
 #include "game/Registration.h"
 #include "screens/GameManager.h"
 #include "screens/InputFieldTest.h"
+#include "screens/MemoController.h"
 #include "screens/ResultManager.h"
 
 namespace game {
@@ -20,6 +21,17 @@ void RegisterGameScreens(engine::ComponentRegistry& r) {
         .Method("OnClickButtonHint", &GameManager::OnClickButtonHint)
         .Method("OnClickButtonBack", &GameManager::OnClickButtonBack)
         .Method("OnClickButtonTwitter", &GameManager::OnClickButtonTwitter);
+    r.Add<MemoController>()
+        .Field("surface", &MemoController::surface)
+        .Field("tools", &MemoController::tools)
+        .Field("marker", &MemoController::marker)
+        .Method("OnClickButtonMemo", &MemoController::OnClickButtonMemo)
+        .Method("OnClickMemoInk1", &MemoController::OnClickMemoInk1)
+        .Method("OnClickMemoInk2", &MemoController::OnClickMemoInk2)
+        .Method("OnClickMemoInk3", &MemoController::OnClickMemoInk3)
+        .Method("OnClickMemoEraser", &MemoController::OnClickMemoEraser)
+        .Method("OnClickMemoUndo", &MemoController::OnClickMemoUndo)
+        .Method("OnClickMemoClear", &MemoController::OnClickMemoClear);
     r.Add<InputFieldTest>().Method("AnswerCheck", &InputFieldTest::AnswerCheck);
     r.Add<ResultManager>()
         .Requires({"CanvasClear", "SafeArea", "Correct", "Incorrect", "ButtonNext", "ButtonRetry", "ButtonMap",

@@ -9,6 +9,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -161,6 +162,15 @@ private:
     bool dragging_ = false;
     double lastDragY_ = 0.0;
     long touch_ = -1;
+    // A second finger down with the first makes the two a pinch: the
+    // pointer's press is cancelled (what it drew is taken back), and the
+    // change of their distance zooms what lies under their middle until both
+    // are lifted.
+    long touch2_ = -1;
+    bool pinching_ = false;
+    engine::Vec2 touchAt_{};
+    engine::Vec2 touch2At_{};
+    float pinchDistance_ = 0.0f;
     double mouseX_ = 0.0;
     double mouseY_ = 0.0;
     bool gestured_ = false;
@@ -446,7 +456,7 @@ EM_BOOL Page::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
     if (e->deltaMode == DOM_DELTA_PIXEL) step *= 1.2;
     if (e->deltaMode == DOM_DELTA_LINE) step *= 40.0;
     if (e->deltaMode == DOM_DELTA_PAGE) step *= 1920.0;
-    in->QueueScroll(p.layout_.ToScreen(e->mouse.targetX, e->mouse.targetY), static_cast<float>(step));
+    in->QueueWheel(p.layout_.ToScreen(e->mouse.targetX, e->mouse.targetY), static_cast<float>(step));
     return EM_TRUE;
 }
 
@@ -455,19 +465,43 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) p.FirstGesture();
     engine::EventSystem* in = p.input();
     if (in == nullptr) return EM_TRUE;
-    // The first finger is the pointer; the others are not followed.
+    // The first finger is the pointer; a second one turns the two into a
+    // pinch; others are not followed.
+    const auto distance = [](engine::Vec2 a, engine::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
+        if (p.pinching_) {
+            const bool first = t.identifier == p.touch_;
+            if (!first && t.identifier != p.touch2_) continue;
+            const engine::Vec2 now = p.layout_.ToScreen(t.targetX, t.targetY);
+            (first ? p.touchAt_ : p.touch2At_) = now;
+            if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                (first ? p.touch_ : p.touch2_) = -1;
+                if (p.touch_ < 0 && p.touch2_ < 0) p.pinching_ = false;
+            }
+            continue;
+        }
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ >= 0 && t.identifier != p.touch_) {
+            p.touch2_ = t.identifier;
+            p.touch2At_ = p.layout_.ToScreen(t.targetX, t.targetY);
+            p.pinching_ = true;
+            p.pinchDistance_ = distance(p.touchAt_, p.touch2At_);
+            in->QueuePointerCancel(p.touchAt_);
+            p.downOnField_ = false;
+            continue;
+        }
         if (p.touch_ < 0 && p.AdTakes(type == EMSCRIPTEN_EVENT_TOUCHSTART, t.targetX, t.targetY)) continue;
         const engine::Vec2 at = p.layout_.ToScreen(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p.touch_ < 0) {
             p.touch_ = t.identifier;
+            p.touchAt_ = at;
             p.lastDragY_ = at.y;
             p.PressBegins(at);
             in->QueuePointerMove(at);
             in->QueuePointerDown(at);
         } else if (t.identifier == p.touch_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            p.touchAt_ = at;
             in->QueuePointerMove(at);
             const float k = 1920.0f / static_cast<float>(std::max(p.layout_.screen().h, 1));
             in->QueueScroll(at, -(at.y - static_cast<float>(p.lastDragY_)) * k);
@@ -478,6 +512,14 @@ EM_BOOL Page::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
             if (type == EMSCRIPTEN_EVENT_TOUCHEND) p.FocusEntryFromGesture(p.downAt_);
             p.downOnField_ = false;
         }
+    }
+    if (p.pinching_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE && p.touch_ >= 0 && p.touch2_ >= 0) {
+        const float d = distance(p.touchAt_, p.touch2At_);
+        if (p.pinchDistance_ >= 1.0f && d >= 1.0f) {
+            in->QueuePinch({(p.touchAt_.x + p.touch2At_.x) / 2.0f, (p.touchAt_.y + p.touch2At_.y) / 2.0f},
+                           d / p.pinchDistance_);
+        }
+        p.pinchDistance_ = d;
     }
     // No mouse events made up from the touches.
     return EM_TRUE;

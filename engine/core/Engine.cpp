@@ -6,6 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/platform/Platform.h"
+#include "engine/prefs/DocumentStore.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Resources.h"
@@ -36,6 +37,13 @@ Engine::Engine(EngineConfig config, Platform& platform)
         [this](const std::string& key, const nlohmann::json& value) {
             Trace("pref", {{"key", key}, {"value", value}});
         },
+        [this](std::string_view text) {
+            Trace("log", {{"text", text}});
+            platform_.DataLost(text);
+        },
+        platform_.durability());
+    documents_ = std::make_unique<DocumentStore>(
+        config_.dataDir, [this](std::string_view text) { LogError(text); },
         [this](std::string_view text) {
             Trace("log", {{"text", text}});
             platform_.DataLost(text);
@@ -318,7 +326,10 @@ void Engine::RunFrame() {
     RunDestroys();
     if (!pendingScene_.empty() && SceneGateOpen(pendingScene_)) DoSceneLoad();
     CompactComponents();
-    if (!persistPutOff_) prefs_->Flush();
+    if (!persistPutOff_) {
+        prefs_->Flush();
+        documents_->Flush();
+    }
     inFrame_ = false;
     ++frame_;
     time_ += config_.frameSeconds * static_cast<double>(timeScale_);
@@ -335,6 +346,7 @@ void Engine::Pause() {
     }
     persistPutOff_ = false;
     prefs_->Flush();
+    documents_->Flush();
 }
 
 void Engine::Resume() {

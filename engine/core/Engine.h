@@ -19,7 +19,7 @@
 //                 enabled, and the scene event is written with this frame's
 //                 number; their first run and first step come next frame
 //                 (a load the scene gate holds back stays asked for);
-//   9. persist    preferences written during the frame reach the disk (those
+//   9. persist    preferences and documents written during the frame reach the disk (those
 //                 of frames run while the persist step is put off reach it in
 //                 the first frame after: see PutOffPersist);
 //  10. clock      the frame number rises by one and game time by 1/60 s
@@ -45,6 +45,7 @@ namespace engine {
 
 class Platform;
 class Prefs;
+class DocumentStore;
 class Resources;
 class Tweens;
 class EventSystem;
@@ -174,6 +175,9 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     Tweens& tweens() { return *tweens_; }
     Prefs& prefs() { return *prefs_; }
+    // Documents of the data folder, written in the persist step with the
+    // preferences (engine/prefs/DocumentStore.h).
+    DocumentStore& documents() { return *documents_; }
     Resources& resources() { return *resources_; }
     EventSystem& input() { return *input_; }
     AudioSystem& audio() { return *audio_; }
@@ -249,6 +253,7 @@ private:
     Scheduler scheduler_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<Prefs> prefs_;
+    std::unique_ptr<DocumentStore> documents_;
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<EventSystem> input_;
     std::unique_ptr<AudioSystem> audio_;

@@ -76,11 +76,17 @@ private:
     GameObject& owner_;
 };
 
-enum class PointerEventKind : uint8_t { Down, Up, Click, Enter, Exit };
+// Drag: the pointer moved while it is down; sent to the object that got the
+// press.
+enum class PointerEventKind : uint8_t { Down, Up, Click, Enter, Exit, Drag };
 
 struct PointerEvent {
     Vec2 screenPosition;
     GameObject* target = nullptr;
+    // An Up that ends a press taken over by something else (a second finger
+    // that began a pinch): what the press began is taken back, and no click
+    // follows.
+    bool cancelled = false;
 };
 
 class Component {

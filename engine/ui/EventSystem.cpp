@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
@@ -55,6 +57,40 @@ void EventSystem::QueueScroll(Vec2 p, float dy) {
     item.screen = ToBottomLeft(p);
     item.dy = dy;
     queue_.push_back(item);
+}
+
+void EventSystem::QueuePointerCancel(Vec2 p) {
+    Item item;
+    item.kind = Kind::Cancel;
+    item.screen = ToBottomLeft(p);
+    queue_.push_back(item);
+}
+
+void EventSystem::QueueWheel(Vec2 p, float dy) {
+    Item item;
+    item.kind = Kind::Wheel;
+    item.screen = ToBottomLeft(p);
+    item.dy = dy;
+    queue_.push_back(item);
+}
+
+void EventSystem::QueuePinch(Vec2 p, float factor) {
+    Item item;
+    item.kind = Kind::Pinch;
+    item.screen = ToBottomLeft(p);
+    item.dy = factor;
+    queue_.push_back(item);
+}
+
+ZoomTarget* EventSystem::ZoomTargetFor(GameObject* from) {
+    for (GameObject* o = from; o != nullptr; o = o->parent()) {
+        if (!o->activeInHierarchy()) return nullptr;
+        for (const auto& c : o->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* z = dynamic_cast<ZoomTarget*>(c.get())) return z;
+        }
+    }
+    return nullptr;
 }
 
 void EventSystem::Forget(const GameObject* o) {
@@ -172,6 +208,8 @@ void EventSystem::Deliver(const Item& item) {
                 clickCandidate_ = HandlerFor(hit, PointerEventKind::Click);
                 pressAt_ = item.screen;
                 Send(pressed_, PointerEventKind::Down, e);
+            } else if (item.kind == Kind::Move) {
+                if (Alive(pressed_)) Send(pressed_, PointerEventKind::Drag, e);
             } else if (item.kind == Kind::Up) {
                 GameObject* pressed = pressed_;
                 GameObject* candidate = clickCandidate_;
@@ -182,6 +220,15 @@ void EventSystem::Deliver(const Item& item) {
                     Send(candidate, PointerEventKind::Click, e);
                 }
             }
+            break;
+        }
+        case Kind::Cancel: {
+            GameObject* pressed = pressed_;
+            pressed_ = nullptr;
+            clickCandidate_ = nullptr;
+            e.target = Raycast(item.screen);
+            e.cancelled = true;
+            if (Alive(pressed)) Send(pressed, PointerEventKind::Up, e);
             break;
         }
         case Kind::Direct: {
@@ -203,14 +250,24 @@ void EventSystem::Deliver(const Item& item) {
             }
             break;
         }
-        case Kind::Scroll: {
+        case Kind::Scroll:
+        case Kind::Wheel: {
             GameObject* hit = Raycast(item.screen);
-            for (GameObject* o = hit; o != nullptr; o = o->parent()) {
+            bool scrolled = false;
+            for (GameObject* o = hit; o != nullptr && !scrolled; o = o->parent()) {
                 if (auto* s = o->GetComponent<ScrollRect>(); s != nullptr && s->isActiveAndEnabled()) {
                     s->ScrollBy(item.dy);
-                    break;
+                    scrolled = true;
                 }
             }
+            if (!scrolled && item.kind == Kind::Wheel && item.dy != 0.0f) {
+                if (ZoomTarget* z = ZoomTargetFor(hit)) z->ZoomAt(item.screen, std::pow(kWheelZoomStep, -item.dy / 120.0f));
+            }
+            break;
+        }
+        case Kind::Pinch: {
+            if (!(item.dy > 0.0f) || !std::isfinite(item.dy)) break;
+            if (ZoomTarget* z = ZoomTargetFor(Raycast(item.screen))) z->ZoomAt(item.screen, item.dy);
             break;
         }
     }

@@ -27,6 +27,17 @@ Vec2 ScreenPointOf(const Engine& engine, const GameObject& object);
 // of its first active raycast target, or else its own rectangle's bounds.
 Rect ScreenRectOf(const Engine& engine, const GameObject& object);
 
+// A component that zooms: the wheel over it (where no scroll view takes the
+// wheel) and a pinch over it go to the nearest one from the object hit up
+// through its parents.
+class ZoomTarget {
+public:
+    virtual ~ZoomTarget() = default;
+    // Zooms by `factor` (above 1 closer) about a screen point, origin
+    // bottom-left.
+    virtual void ZoomAt(Vec2 screen, float factor) = 0;
+};
+
 class EventSystem {
 public:
     explicit EventSystem(Engine& engine);
@@ -35,12 +46,22 @@ public:
     void QueuePointerDown(Vec2 screenTopLeft);
     void QueuePointerUp(Vec2 screenTopLeft);
     void QueuePointerMove(Vec2 screenTopLeft);
+    // Ends the press without a click, as cancelled (PointerEvent::cancelled).
+    void QueuePointerCancel(Vec2 screenTopLeft);
     // Events delivered straight to an object, as if the pointer hit it.
     void QueueDirect(GameObject* target, PointerEventKind kind);
     // Enter in the focused field: ends editing, which submits.
     void QueueSubmit();
     // Wheel or drag scrolling of the scroll view under the pointer.
     void QueueScroll(Vec2 screenTopLeft, float dy);
+    // The wheel: scrolls the scroll view under the pointer or, with none
+    // there, zooms the zoom target under it (a notch away from the player,
+    // dy -120, zooms in by kWheelZoomStep).
+    void QueueWheel(Vec2 screenTopLeft, float dy);
+    // A pinch: two fingers about a centre moved apart by `factor` (their
+    // distance now over their distance before).
+    void QueuePinch(Vec2 screenTopLeft, float factor);
+    static constexpr float kWheelZoomStep = 1.25f;
 
     void DeliverQueued();
     // The topmost raycast target under a screen point (origin bottom-left).
@@ -60,7 +81,7 @@ public:
     bool HasQueued() const { return !queue_.empty(); }
 
 private:
-    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll };
+    enum class Kind : uint8_t { Down, Up, Move, Direct, Submit, Scroll, Wheel, Pinch, Cancel };
     struct Item {
         Kind kind = Kind::Down;
         Vec2 screen;
@@ -72,6 +93,7 @@ private:
     // The object from `from` upwards with a live handler of `kind`.
     static GameObject* HandlerFor(GameObject* from, PointerEventKind kind);
     static void Send(GameObject* to, PointerEventKind kind, const PointerEvent& e);
+    static ZoomTarget* ZoomTargetFor(GameObject* from);
     void Deliver(const Item& item);
     bool Alive(const GameObject* o) const;
 

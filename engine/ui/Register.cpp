@@ -1,10 +1,13 @@
 // The engine's own component types, as data files name them.
 
+#include <sstream>
+
 #include "engine/anim/Timeline.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Resources.h"
+#include "engine/ui/StrokeSurface.h"
 #include "engine/ui/Ui.h"
 
 namespace engine {
@@ -66,6 +69,28 @@ void RegisterEngineComponents(ComponentRegistry& r) {
         .Field("color", &SpriteRenderer::color)
         .Field("sortingOrder", &SpriteRenderer::sortingOrder)
         .Field("size", &SpriteRenderer::size);
+    {
+        // Each limit within reason, named by its field when it is not.
+        const auto ranged = [](float StrokeSurface::*field, float lo, float hi) {
+            return [field, lo, hi](StrokeSurface& s, const nlohmann::json& v, LoadContext& ctx) {
+                const float f = ReadFloat(v, ctx);
+                if (!(f >= lo && f <= hi)) {
+                    std::ostringstream range;
+                    range << "must be from " << lo << " to " << hi;
+                    ctx.Fail(range.str());
+                }
+                s.*field = f;
+            };
+        };
+        r.Add<StrokeSurface>()
+            .Field("raycastTarget", &StrokeSurface::raycastTarget)
+            .Custom("minZoom", ranged(&StrokeSurface::minZoom, 1.0f, 16.0f))
+            .Custom("maxZoom", ranged(&StrokeSurface::maxZoom, 1.0f, 16.0f))
+            .Custom("doubleTapZoom", ranged(&StrokeSurface::doubleTapZoom, 1.0f, 16.0f))
+            .Custom("doubleTapSeconds", ranged(&StrokeSurface::doubleTapSeconds, 0.05f, 2.0f))
+            .Custom("lineWidth", ranged(&StrokeSurface::lineWidth, 0.001f, 0.2f))
+            .Custom("eraserRadius", ranged(&StrokeSurface::eraserRadius, 0.001f, 0.5f));
+    }
     r.Add<BoxCollider>().Field("size", &BoxCollider::size);
     r.Add<AudioSource>()
         .Field("loop", &AudioSource::loop)

@@ -128,10 +128,26 @@ Color Graphic::DrawnColor() const {
 
 void Graphic::Describe(nlohmann::json& node) const { node["alpha"] = AlphaOf(color); }
 
+Image::Image() = default;
+Image::~Image() = default;
+
 void Image::Emit(DrawSink& sink) const {
     const Transform& t = transform();
     const bool world = CanvasOf(gameObject()) == nullptr;
-    sink.DrawSprite({.sprite = sprite,
+    const Sprite* shown = sprite;
+    if (sprite != nullptr && uvRect != Rect{0.0f, 0.0f, 1.0f, 1.0f}) {
+        if (!part_) part_ = std::make_unique<Sprite>();
+        *part_ = *sprite;
+        const auto at = [](int origin, int size, float f) {
+            return origin + static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * static_cast<float>(size)));
+        };
+        part_->x = at(sprite->x, sprite->w, uvRect.x);
+        part_->y = at(sprite->y, sprite->h, uvRect.y);
+        part_->w = std::max(1, at(sprite->x, sprite->w, uvRect.x + uvRect.w) - part_->x);
+        part_->h = std::max(1, at(sprite->y, sprite->h, uvRect.y + uvRect.h) - part_->y);
+        shown = part_.get();
+    }
+    sink.DrawSprite({.sprite = shown,
                      .screen = UprightScreenRect(t, engine(), world),
                      .rotation = t.worldRotationZ(),
                      .color = DrawnColor(),

@@ -13,6 +13,7 @@
 // box colliders say where the pointer hits them through HitTestable.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,20 @@ class Image final : public Graphic {
 public:
     const Sprite* sprite = nullptr;
     bool preserveAspect = false;
+    // The part of the sprite shown, as fractions of it from its top-left
+    // corner: all of it by default; a zoomed view shows less, filling the
+    // same rectangle.
+    Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+    Image();
+    ~Image() override;
     void SetNativeSize();
     void Emit(DrawSink& sink) const override;
     const Sprite* SpriteShown() const override { return sprite; }
     void Describe(nlohmann::json& node) const override;
+
+private:
+    // The part of `sprite` that uvRect shows, remade as it is drawn.
+    mutable std::unique_ptr<Sprite> part_;
 };
 
 class Text final : public Graphic {

@@ -64,3 +64,18 @@ TEST_F(PointerDrag, APressThatMovedFarIsADragAndClicksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointerDrag, ACancelledPressClicksNothing) {
+    engine::EventSystem& in = engine_->input();
+    const engine::Vec2 at{200.0f, 200.0f};
+    in.QueuePointerMove(at);
+    in.QueuePointerDown(at);
+    in.QueuePointerCancel(at);
+    in.QueuePointerUp(at);
+    engine_->RunFrame();
+    EXPECT_EQ(clicks_->count, 0);
+}
+
+}  // namespace

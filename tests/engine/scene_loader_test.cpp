@@ -303,3 +303,37 @@ TEST_F(SceneFiles, TextIsCheckedAsItsFileWouldBe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The limits of a zoomable drawing surface come from the scene file; one out
+// of reason is refused naming the file, the object and the field.
+TEST_F(SceneFiles, AStrokeSurfacesLimitsOutOfReasonAreRefused) {
+    const auto scene = [](const std::string& fields) {
+        return R"({"scene": "Bad", "objects": [{"name": "Canvas", "rect": {}, "components": [{"type": "Canvas"}],
+                   "children": [{"name": "Picture", "rect": {}, "components": [{"type": "Image"},
+                   {"type": "StrokeSurface")" +
+               fields + "}]}]}]}";
+    };
+    EXPECT_EQ(LoadError(scene(R"(, "minZoom": 1, "maxZoom": 4, "doubleTapZoom": 2, "lineWidth": 0.01)")), "");
+    struct Case {
+        const char* fields;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"(, "maxZoom": 0.5)", "components[1].maxZoom"},
+        {R"(, "minZoom": 100)", "components[1].minZoom"},
+        {R"(, "doubleTapSeconds": 0)", "components[1].doubleTapSeconds"},
+        {R"(, "lineWidth": "thick")", "components[1].lineWidth"},
+        {R"(, "eraserRadius": -1)", "components[1].eraserRadius"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string error = LoadError(scene(c.fields));
+        EXPECT_NE(error.find("Scenes/Bad.json"), std::string::npos) << error;
+        EXPECT_NE(error.find("object \"Canvas/Picture\": field \"" + std::string(c.field) + "\""), std::string::npos)
+            << error;
+    }
+}
+
+}  // namespace

@@ -57,6 +57,8 @@ TEST_P(Contrast, EveryTextStandsOutFromWhatIsBehindIt) {
     static const std::map<std::string, int> kShown = {
         {"clear-notch", 0},          {"clear-phone", 0},          {"gallery-notch", 8},
         {"gallery-phone", 8},        {"game-notch", 3},           {"game-phone", 3},
+        {"game-memo-notch", 3},      {"game-memo-phone", 3},      {"game-zoom-notch", 3},
+        {"game-zoom-phone", 3},
         {"hint-notch", 5},           {"hint-phone", 5},           {"hint-offer-notch", 3},
         {"hint-offer-phone", 2},     {"hint-open-notch", 4},      {"hint-open-phone", 4},
         {"manga-chapter-notch", 0},  {"manga-chapter-phone", 0},  {"manga-ending-notch", 0},

@@ -157,6 +157,7 @@ struct Played {
     bool ranToTheEnd = false;
     std::string error;
     std::vector<std::string> storeLogs;
+    std::vector<std::string> documentLogs;
     // Every state the store set out to write (each write starts by making
     // sure of the folder), and how many of them were tried when a frame
     // last ended with all saved and no fault yet (0: none).
@@ -199,6 +200,8 @@ Played Play(const fs::path& data, FaultyOps& ops, const std::vector<runner::Comm
     ops.onCall = nullptr;
     for (const std::string& text : journal.Logs()) {
         if (text.rfind("Preference store", 0) == 0) p.storeLogs.push_back(text);
+        // The riddle screen's memo files go through the same file calls.
+        if (text.rfind("Saved document", 0) == 0) p.documentLogs.push_back(text);
     }
     return p;
 }
@@ -256,7 +259,7 @@ void FaultAtEveryCall(const Fault& fault, Start from) {
         injected += ops.injected;
         ASSERT_TRUE(p.ranToTheEnd) << p.error;
         if (ops.mustBeSaid) {
-            EXPECT_FALSE(p.storeLogs.empty()) << "the failure is not in the journal";
+            EXPECT_FALSE(p.storeLogs.empty() && p.documentLogs.empty()) << "the failure is not in the journal";
         }
         // Said once, not in every frame: what the start found, and a write
         // that failed.
@@ -264,6 +267,10 @@ void FaultAtEveryCall(const Fault& fault, Start from) {
                                           [](const std::string& t) { return t.find("cannot write") != std::string::npos; });
         EXPECT_LE(writes, 1);
         EXPECT_LE(p.storeLogs.size() - writes, 1u);
+        // Each memo file says what went wrong with it once.
+        std::vector<std::string> documents = p.documentLogs;
+        std::sort(documents.begin(), documents.end());
+        EXPECT_TRUE(std::adjacent_find(documents.begin(), documents.end()) == documents.end());
 
         // The damaged bytes are kept: still in place when the fault kept
         // them from being set aside, else under the first new name.

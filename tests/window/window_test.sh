@@ -70,7 +70,37 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 '
 grep -q '"text":"gallery: button clicked 1"' "$tmp/click.jsonl" || { echo "the click did not reach the button"; tail -5 "$tmp/click.jsonl"; exit 1; }
 
-# 3. The window showed the picture a headless run draws of the same moment
+# 3. On the riddle picture (its centre at 270, 340 of the 540 x 960 window)
+# two notches of the real wheel zoom it in by 1.25 each; later a real double
+# click zooms it back out. The script's dumps fall between the two.
+printf 'pref-set OpenStage 7\npref-set MaxStage 50\nframes 2\n' |
+    "$bin" --headless --data-dir "$tmp/data-zoom" --script - >/dev/null
+printf 'frames 150\ndump\nframes 150\ndump\n' >"$tmp/zoom.txt"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$BIN" --scene GameScene --window 540x960 --script "$TMP/zoom.txt" --journal "$TMP/zoom.jsonl" \
+        --data-dir "$TMP/data-zoom" &
+    pid=$!
+    wid=""
+    for _ in $(seq 300); do
+        wid=$(xdotool search --name nekonazo 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || { echo "no window appeared"; kill $pid; exit 1; }
+    sleep 0.4
+    xdotool mousemove --window "$wid" 270 340
+    sleep 0.1
+    xdotool click 4
+    xdotool click 4
+    sleep 2.6
+    xdotool click --repeat 2 --delay 60 1
+    wait $pid
+'
+zooms=$(grep '"ev":"dump"' "$tmp/zoom.jsonl" | grep -o '"zoom":[0-9.]*' | tr '\n' ' ')
+[ "$zooms" = '"zoom":1.5625 "zoom":1.0 ' ] ||
+    { echo "the wheel and the double click did not zoom the picture: $zooms"; exit 1; }
+
+# 4. The window showed the picture a headless run draws of the same moment
 # (the display's pixel format blends a shade differently: a small fuzz).
 printf 'frames 30\ntap ButtonRest\nframes 30\nshot %s\n' "$tmp/headless.png" |
     "$bin" --headless --screen 540x960 --scene gallery --data-dir "$tmp/data-shot" --script - >/dev/null
