@@ -71,11 +71,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 grep -q '"text":"gallery: button clicked 1"' "$tmp/click.jsonl" || { echo "the click did not reach the button"; tail -5 "$tmp/click.jsonl"; exit 1; }
 
 # 3. On the riddle picture (its centre at 270, 340 of the 540 x 960 window)
-# two notches of the real wheel zoom it in by 1.25 each; later a real double
-# click zooms it back out. The script's dumps fall between the two.
+# two notches of the real wheel zoom it in by 1.25 each; once the script's
+# first dump is in the journal, a real double click zooms it back out before
+# the second (four seconds of game time later, however slow the machine).
 printf 'pref-set OpenStage 7\npref-set MaxStage 50\nframes 2\n' |
     "$bin" --headless --data-dir "$tmp/data-zoom" --script - >/dev/null
-printf 'frames 150\ndump\nframes 150\ndump\n' >"$tmp/zoom.txt"
+printf 'frames 150\ndump\nframes 240\ndump\n' >"$tmp/zoom.txt"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$BIN" --scene GameScene --window 540x960 --script "$TMP/zoom.txt" --journal "$TMP/zoom.jsonl" \
         --data-dir "$TMP/data-zoom" &
@@ -92,7 +93,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.1
     xdotool click 4
     xdotool click 4
-    sleep 2.6
+    for _ in $(seq 600); do
+        grep -q "\"ev\":\"dump\"" "$TMP/zoom.jsonl" 2>/dev/null && break
+        sleep 0.05
+    done
     xdotool click --repeat 2 --delay 60 1
     wait $pid
 '
