@@ -32,6 +32,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Ui.h"
 #include "game/Game.h"
+#include "runner/Journal.h"
 #include "runner/Runner.h"
 
 namespace app {
@@ -99,6 +100,7 @@ public:
     // For browser tests and benchmarks (the section at the end).
     std::string FindRect(const std::string& name);
     std::string SceneName() const;
+    std::string Dump() const;
     bool Idle() const;
     bool SetAdPolicy(const std::string& kind, const std::string& outcome);
     std::string Stats() const;
@@ -611,6 +613,8 @@ std::string Page::FindRect(const std::string& name) {
 
 std::string Page::SceneName() const { return session_ ? session_->engine().sceneName() : ""; }
 
+std::string Page::Dump() const { return session_ ? runner::DumpTree(session_->engine()).dump() : ""; }
+
 bool Page::Idle() const {
     if (!session_) return false;
     return !session_->engine().sceneLoadPending() && !(hooks_.fading && hooks_.fading());
@@ -699,6 +703,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nekonazo_page_shown(int shown) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_find(const char* name) {
     static std::string keep;
     return Answer(keep, app::Page::Get().FindRect(Text(name)));
+}
+
+// The active objects as the runner's `dump` gives them (docs/automation.md),
+// as JSON; "" before the game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nekonazo_dump() {
+    static std::string keep;
+    return Answer(keep, app::Page::Get().Dump());
 }
 
 // The loaded scene's name; "" before the first.

@@ -76,6 +76,8 @@ export class Game {
   async idle() { return (await this.call('nekonazo_idle', 'number')) === 1; }
   async stats() { return JSON.parse(await this.call('nekonazo_stats', 'string')); }
   async frame() { return (await this.stats()).frame; }
+  // The active objects as the runner's dump gives them.
+  async dump() { return JSON.parse(await this.call('nekonazo_dump', 'string')); }
 
   // The page rectangle of the first active object named `name`, or null.
   async find(name) {
@@ -325,18 +327,30 @@ export class Game {
   // after `timeoutMs` (the page copies its data folder to its database a
   // moment after the game writes it).
   async storedPrefsWhen(test, timeoutMs = 5_000) {
-    const start = Date.now();
-    for (;;) {
-      const values = await this.storedPrefs();
-      if (test(values) || Date.now() - start > timeoutMs) return values;
-      await sleep(50);
-    }
+    return this.storedFileWhen('prefs.json', (j) => test(j?.values ?? null), timeoutMs).then((j) => j?.values ?? null);
   }
 
   // What the game stored, as the page's database holds the data folder's
   // prefs.json (the store's "values"), or null when nothing is stored.
-  storedPrefs() {
-    return this.page.evaluate(() => new Promise((ok, fail) => {
+  async storedPrefs() {
+    return (await this.storedFile('prefs.json'))?.values ?? null;
+  }
+
+  // The data folder's file `name` as the page's database holds it, parsed as
+  // JSON, once `test(json)` holds of it or as it is after `timeoutMs`.
+  async storedFileWhen(name, test, timeoutMs = 5_000) {
+    const start = Date.now();
+    for (;;) {
+      const json = await this.storedFile(name);
+      if (test(json) || Date.now() - start > timeoutMs) return json;
+      await sleep(50);
+    }
+  }
+
+  // The data folder's file `name` as the page's database holds it, parsed as
+  // JSON, or null when it is not stored.
+  storedFile(name) {
+    return this.page.evaluate((path) => new Promise((ok, fail) => {
       const open = indexedDB.open('/data');
       let fresh = false;
       // A database made by this look was not there: nothing is stored.
@@ -345,14 +359,14 @@ export class Game {
       open.onsuccess = () => {
         const db = open.result;
         if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); ok(null); return; }
-        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/prefs.json');
+        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(path);
         get.onsuccess = () => {
           db.close();
           if (!get.result) { ok(null); return; }
-          ok(JSON.parse(new TextDecoder().decode(get.result.contents)).values);
+          ok(JSON.parse(new TextDecoder().decode(get.result.contents)));
         };
-        get.onerror = () => { db.close(); fail(new Error('prefs.json cannot be read from the database')); };
+        get.onerror = () => { db.close(); fail(new Error(`${path} cannot be read from the database`)); };
       };
-    }));
+    }), '/data/' + name);
   }
 }
