@@ -1,61 +1,12 @@
 #include "engine/prefs/DocumentStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
-
-#include "engine/prefs/FileOps.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kMaxStalls = 16;
-
-FileOps& ops() { return FileOps::Current(); }
-
-std::string Failed(const char* what, const fs::path& file, int error) {
-    return std::string(what) + " " + file.filename().string() + ": " + std::strerror(error);
-}
-
-std::string WriteAll(int fd, const std::string& data, const fs::path& file) {
-    size_t done = 0;
-    int stalls = 0;
-    while (done < data.size()) {
-        const ssize_t n = ops().Write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            stalls = 0;
-            continue;
-        }
-        if (n < 0 && errno != EINTR && errno != EAGAIN) return Failed("writing", file, errno);
-        if (++stalls == kMaxStalls) return "writing " + file.filename().string() + ": no progress";
-    }
-    return {};
-}
-
-int SyncRetrying(int fd) {
-    int r = 0;
-    for (int i = 0; i < kMaxStalls; ++i) {
-        r = ops().Sync(fd);
-        if (r == 0 || errno != EINTR) return r;
-    }
-    return r;
-}
-
-int MakeDirs(const fs::path& dir) {
-    if (ops().MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
-    if (errno != ENOENT || !dir.has_parent_path() || dir.parent_path() == dir) return -1;
-    if (MakeDirs(dir.parent_path()) != 0) return -1;
-    if (ops().MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
-    return -1;
-}
-
 const nlohmann::json kNone;
 }  // namespace
 
@@ -81,59 +32,10 @@ bool DocumentStore::dirty() const {
 
 DocumentStore::Read DocumentStore::ReadFile(const fs::path& file, const Check& check, nlohmann::json& out,
                                             std::string& why) const {
-    const int fd = ops().Open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Read::kAbsent;
-        if (errno == ELOOP || errno == ENXIO || errno == ENODEV) {
-            why = "not a regular file";
-            return Read::kDamaged;
-        }
-        why = Failed("cannot read", file, errno);
-        return Read::kUnreadable;
-    }
-    struct stat st {};
-    if (ops().Stat(fd, st) != 0) {
-        why = Failed("cannot read", file, errno);
-        ops().Close(fd);
-        return Read::kUnreadable;
-    }
-    const std::string tooLarge = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
-        why = S_ISREG(st.st_mode) ? tooLarge : "not a regular file";
-        ops().Close(fd);
-        return Read::kDamaged;
-    }
-    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
-    size_t done = 0;
-    int stalls = 0;
-    while (true) {
-        if (done == text.size()) text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
-        if (done > kMaxFileBytes) {
-            why = tooLarge;
-            ops().Close(fd);
-            return Read::kDamaged;
-        }
-        const ssize_t n = ops().Read(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            stalls = 0;
-            continue;
-        }
-        if (n == 0) break;
-        if ((errno != EINTR && errno != EAGAIN) || ++stalls == kMaxStalls) {
-            why = Failed("cannot read", file, errno);
-            ops().Close(fd);
-            return Read::kUnreadable;
-        }
-    }
-    ops().Close(fd);
-    text.resize(done);
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        why = "not JSON";
-    } else if (!j.is_object()) {
-        why = "not a JSON object";
-    } else if (!j.contains("format") || j["format"] != kFormat) {
+    nlohmann::json j;
+    const Read read = store_files::ReadObject(file, kMaxFileBytes, j, why);
+    if (read != Read::kGood) return read;
+    if (!j.contains("format") || j["format"] != kFormat) {
         why = "\"format\" is not \"" + std::string(kFormat) + "\"";
     } else if (!j.contains("content")) {
         why = "no \"content\"";
@@ -143,22 +45,6 @@ DocumentStore::Read DocumentStore::ReadFile(const fs::path& file, const Check& c
     if (!why.empty()) return Read::kDamaged;
     out = j["content"];
     return Read::kGood;
-}
-
-bool DocumentStore::SetAside(const fs::path& file, std::string& said) const {
-    for (unsigned n = 1; n <= 1000000; ++n) {
-        const fs::path target = fs::path(file) += ".damaged-" + std::to_string(n);
-        if (ops().RenameNoReplace(file.c_str(), target.c_str()) == 0) {
-            said = "set aside as " + target.filename().string();
-            return true;
-        }
-        if (errno != EEXIST) {
-            said = "cannot set it aside: " + std::string(std::strerror(errno));
-            return false;
-        }
-    }
-    said = "cannot set it aside: every name is taken";
-    return false;
 }
 
 void DocumentStore::Load(const std::string& name, Doc& doc, const Check& check) {
@@ -171,7 +57,7 @@ void DocumentStore::Load(const std::string& name, Doc& doc, const Check& check) 
     const auto setAside = [&](const fs::path& file, const std::string& why) {
         damaged = true;
         std::string where;
-        if (!SetAside(file, where)) doc.readOnly = true;
+        if (!store_files::SetAside(file, where)) doc.readOnly = true;
         said.push_back(file.filename().string() + " is damaged (" + why + "); " + where);
     };
     std::string why;
@@ -227,28 +113,6 @@ void DocumentStore::Put(const std::string& name, nlohmann::json content) {
     doc.dirty = true;
 }
 
-std::string DocumentStore::WriteAtomically(const std::string& name, const std::string& text) const {
-    const fs::path main = dir_ / (name + ".json");
-    const fs::path backup = dir_ / (name + ".json.bak");
-    const fs::path temp = dir_ / (name + ".json.tmp");
-    if (MakeDirs(dir_) != 0) return Failed("cannot make the folder", dir_, errno);
-    const int fd = ops().Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return Failed("cannot create", temp, errno);
-    std::string failed = WriteAll(fd, text, temp);
-    if (failed.empty() && SyncRetrying(fd) != 0) failed = Failed("flushing", temp, errno);
-    if (ops().Close(fd) != 0 && failed.empty()) failed = Failed("closing", temp, errno);
-    if (!failed.empty()) return failed;
-    if (ops().Rename(main.c_str(), backup.c_str()) != 0 && errno != ENOENT) return Failed("renaming", main, errno);
-    if (ops().Rename(temp.c_str(), main.c_str()) != 0) return Failed("renaming", temp, errno);
-    const int dirFd = ops().Open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return Failed("cannot open the folder", dir_, errno);
-    const bool synced = SyncRetrying(dirFd) == 0;
-    const int syncError = errno;
-    ops().Close(dirFd);
-    if (!synced) return Failed("flushing the folder", dir_, syncError);
-    return {};
-}
-
 void DocumentStore::Flush() {
     if (dir_.empty()) {
         for (auto& [name, doc] : docs_) doc.dirty = false;
@@ -261,7 +125,11 @@ void DocumentStore::Flush() {
         j["format"] = kFormat;
         j["content"] = doc.content;
         const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        const std::string failed = text.size() > kMaxFileBytes ? "larger than 16 MiB" : WriteAtomically(name, text);
+        const std::string failed =
+            text.size() > kMaxFileBytes ? "larger than 16 MiB"
+                                        : store_files::WriteAtomically(dir_, dir_ / (name + ".json"),
+                                                                       dir_ / (name + ".json.bak"),
+                                                                       dir_ / (name + ".json.tmp"), text);
         if (failed.empty()) {
             doc.dirty = false;
             doc.failLogged = false;

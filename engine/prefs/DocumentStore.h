@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefs/StoreFiles.h"
+
 #include "engine/prefs/Durability.h"
 
 namespace engine {
@@ -64,10 +66,8 @@ private:
         bool readOnly = false;
         bool failLogged = false;
     };
-    enum class Read { kGood, kAbsent, kDamaged, kUnreadable };
+    using Read = store_files::Read;
     Read ReadFile(const std::filesystem::path& file, const Check& check, nlohmann::json& out, std::string& why) const;
-    bool SetAside(const std::filesystem::path& file, std::string& said) const;
-    std::string WriteAtomically(const std::string& name, const std::string& text) const;
     void Load(const std::string& name, Doc& doc, const Check& check);
 
     std::filesystem::path dir_;

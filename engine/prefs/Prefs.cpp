@@ -117,14 +117,8 @@ int FileOps::RenameNoReplace(const char* from, const char* to) {
 namespace {
 constexpr const char* kFormat = "prefs";
 constexpr int kVersion = 1;
-// A read or write that moves nothing this many times in a row has failed.
-constexpr int kMaxStalls = 16;
 
 std::string Name(const fs::path& file) { return file.filename().string(); }
-
-std::string Failed(const char* what, const fs::path& file, int error) {
-    return std::string(what) + " " + Name(file) + ": " + std::strerror(error);
-}
 
 // A key as a message quotes it: its first bytes, cut where a character
 // starts.
@@ -136,40 +130,6 @@ std::string Quote(const std::string& key) {
     return "\"" + key.substr(0, cut) + "...\"";
 }
 
-// Empty when all of `data` is written, else what failed.
-std::string WriteAll(FileOps& ops, int fd, const std::string& data, const fs::path& file) {
-    size_t done = 0;
-    int stalls = 0;
-    while (done < data.size()) {
-        const ssize_t n = ops.Write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            stalls = 0;
-            continue;
-        }
-        if (n < 0 && errno != EINTR && errno != EAGAIN) return Failed("writing", file, errno);
-        if (++stalls == kMaxStalls) return "writing " + Name(file) + ": no progress";
-    }
-    return {};
-}
-
-int SyncRetrying(FileOps& ops, int fd) {
-    int r = 0;
-    for (int i = 0; i < kMaxStalls; ++i) {
-        r = ops.Sync(fd);
-        if (r == 0 || errno != EINTR) return r;
-    }
-    return r;
-}
-
-// Makes `dir` and what is missing above it.
-int MakeDirs(FileOps& ops, const fs::path& dir) {
-    if (ops.MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
-    if (errno != ENOENT || !dir.has_parent_path() || dir.parent_path() == dir) return -1;
-    if (MakeDirs(ops, dir.parent_path()) != 0) return -1;
-    if (ops.MakeDir(dir.c_str(), 0755) == 0 || errno == EEXIST) return 0;
-    return -1;
-}
 }  // namespace
 
 Prefs::Prefs(fs::path dir, LogFn log, WriteFn onWrite, LogFn onDamage, Durability* durability)
@@ -222,69 +182,10 @@ nlohmann::json Prefs::Values() const {
 }
 
 Prefs::Read Prefs::ReadFile(const fs::path& file, std::map<std::string, Value>& out, std::string& why) const {
-    // Without following a link, and without waiting for a writer of a pipe.
-    const int fd = ops().Open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Read::kAbsent;
-        if (errno == ELOOP || errno == ENXIO || errno == ENODEV) {
-            why = "not a regular file";
-            return Read::kDamaged;
-        }
-        why = Failed("cannot read", file, errno);
-        return Read::kUnreadable;
-    }
-    struct stat st {};
-    if (ops().Stat(fd, st) != 0) {
-        why = Failed("cannot read", file, errno);
-        ops().Close(fd);
-        return Read::kUnreadable;
-    }
-    const std::string tooLarge = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
-        why = S_ISREG(st.st_mode) ? tooLarge : "not a regular file";
-        ops().Close(fd);
-        return Read::kDamaged;
-    }
-    std::string text;
-    text.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t done = 0;
-    int stalls = 0;
-    while (true) {
-        // Room for one more byte than the limit, to see a file that grew.
-        if (done == text.size()) text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
-        if (done > kMaxFileBytes) {
-            why = tooLarge;
-            ops().Close(fd);
-            return Read::kDamaged;
-        }
-        const ssize_t n = ops().Read(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            stalls = 0;
-            continue;
-        }
-        if (n == 0) break;
-        if ((errno != EINTR && errno != EAGAIN) || ++stalls == kMaxStalls) {
-            why = Failed("cannot read", file, errno);
-            ops().Close(fd);
-            return Read::kUnreadable;
-        }
-    }
-    // What was read is all there is: an error closing a file only read from
-    // loses nothing.
-    ops().Close(fd);
-    text.resize(done);
-
-    // The store always writes valid UTF-8 (see Flush), so a file that does not
-    // parse was damaged outside the game. The parser's message is not quoted:
-    // it may hold much of the file.
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    why.clear();
-    if (j.is_discarded()) {
-        why = "not JSON";
-    } else if (!j.is_object()) {
-        why = "not a JSON object";
-    } else if (!j.contains("format") || !j["format"].is_string() || j["format"].get_ref<const std::string&>() != kFormat) {
+    nlohmann::json j;
+    const Read read = store_files::ReadObject(file, kMaxFileBytes, j, why);
+    if (read != Read::kGood) return read;
+    if (!j.contains("format") || !j["format"].is_string() || j["format"].get_ref<const std::string&>() != kFormat) {
         why = "\"format\" is not \"prefs\"";
     } else if (j.contains("version") && !j["version"].is_number_integer()) {
         why = "\"version\" is not a whole number";
@@ -321,22 +222,6 @@ Prefs::Read Prefs::ReadFile(const fs::path& file, std::map<std::string, Value>& 
     return Read::kGood;
 }
 
-bool Prefs::SetAside(const fs::path& file, std::string& said) {
-    for (unsigned n = 1; n <= 1000000; ++n) {
-        const fs::path target = fs::path(file) += ".damaged-" + std::to_string(n);
-        if (ops().RenameNoReplace(file.c_str(), target.c_str()) == 0) {
-            said = "set aside as " + Name(target);
-            return true;
-        }
-        if (errno != EEXIST) {
-            said = "cannot set it aside: " + std::string(std::strerror(errno));
-            return false;
-        }
-    }
-    said = "cannot set it aside: every name is taken";
-    return false;
-}
-
 void Prefs::Load() {
     const fs::path main = dir_ / kFileName;
     const fs::path backup = dir_ / kBackupName;
@@ -350,7 +235,7 @@ void Prefs::Load() {
         std::string where;
         // A damaged file left in place would be written over: then nothing is
         // written this time.
-        if (!SetAside(file, where)) {
+        if (!store_files::SetAside(file, where)) {
             readOnly_ = true;
         } else {
             persistDue_ = true;
@@ -404,32 +289,6 @@ void Prefs::Load() {
     if (to) to(line);
 }
 
-std::string Prefs::WriteAtomically(const std::string& content) {
-    const fs::path main = dir_ / kFileName;
-    const fs::path backup = dir_ / kBackupName;
-    const fs::path temp = dir_ / kTempName;
-    if (MakeDirs(ops(), dir_) != 0) return Failed("cannot make the folder", dir_, errno);
-    // Never through a link that someone put there.
-    const int fd = ops().Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return Failed("cannot create", temp, errno);
-    std::string failed = WriteAll(ops(), fd, content, temp);
-    if (failed.empty() && SyncRetrying(ops(), fd) != 0) failed = Failed("flushing", temp, errno);
-    // Closing may report a write that did not reach the disk.
-    if (ops().Close(fd) != 0 && failed.empty()) failed = Failed("closing", temp, errno);
-    if (!failed.empty()) return failed;
-    // The current file becomes the backup; there is none after a first start
-    // or a kill between these two renames.
-    if (ops().Rename(main.c_str(), backup.c_str()) != 0 && errno != ENOENT) return Failed("renaming", main, errno);
-    if (ops().Rename(temp.c_str(), main.c_str()) != 0) return Failed("renaming", temp, errno);
-    const int dirFd = ops().Open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return Failed("cannot open the folder", dir_, errno);
-    const bool synced = SyncRetrying(ops(), dirFd) == 0;
-    const int syncError = errno;
-    ops().Close(dirFd);
-    if (!synced) return Failed("flushing the folder", dir_, syncError);
-    return {};
-}
-
 void Prefs::Persist() {
     persistDue_ = false;
     if (durability_ == nullptr) return;
@@ -466,7 +325,8 @@ void Prefs::Flush() {
     // What is written must load again.
     std::string failed = content.size() > kMaxFileBytes
                              ? "the store would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"
-                             : WriteAtomically(content);
+                             : store_files::WriteAtomically(dir_, dir_ / kFileName, dir_ / kBackupName,
+                                                                            dir_ / kTempName, content);
     if (failed.empty()) {
         dirty_ = false;
         writeFailedLogged_ = false;

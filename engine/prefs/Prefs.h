@@ -38,6 +38,7 @@
 
 #include "engine/prefs/Durability.h"
 #include "engine/prefs/FileOps.h"
+#include "engine/prefs/StoreFiles.h"
 
 namespace engine {
 
@@ -79,17 +80,10 @@ public:
 
 private:
     using Value = std::variant<int, std::string>;
-    enum class Read { kGood, kAbsent, kDamaged, kUnreadable };
+    using Read = store_files::Read;
     void Load();
     // Reads one store file into `out`; `why` says what is wrong otherwise.
     Read ReadFile(const std::filesystem::path& file, std::map<std::string, Value>& out, std::string& why) const;
-    // Renames a damaged file to the first name prefs.json.damaged-N not
-    // taken, never over another; says where it went, or why it could not
-    // (then false).
-    bool SetAside(const std::filesystem::path& file, std::string& said);
-    // Empty when the new content is in place, else what failed.
-    std::string WriteAtomically(const std::string& content);
-    static FileOps& ops() { return FileOps::Current(); }
     // Asks the durability to make the folder as it is now last.
     void Persist();
 
