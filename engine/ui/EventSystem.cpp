@@ -51,36 +51,21 @@ void EventSystem::QueueDirect(GameObject* target, PointerEventKind kind) {
     queue_.push_back(item);
 }
 
-void EventSystem::QueueScroll(Vec2 p, float dy) {
+void EventSystem::QueueAt(Kind kind, Vec2 p, float value) {
     Item item;
-    item.kind = Kind::Scroll;
+    item.kind = kind;
     item.screen = ToBottomLeft(p);
-    item.dy = dy;
+    item.dy = value;
     queue_.push_back(item);
 }
 
-void EventSystem::QueuePointerCancel(Vec2 p) {
-    Item item;
-    item.kind = Kind::Cancel;
-    item.screen = ToBottomLeft(p);
-    queue_.push_back(item);
-}
+void EventSystem::QueueScroll(Vec2 p, float dy) { QueueAt(Kind::Scroll, p, dy); }
 
-void EventSystem::QueueWheel(Vec2 p, float dy) {
-    Item item;
-    item.kind = Kind::Wheel;
-    item.screen = ToBottomLeft(p);
-    item.dy = dy;
-    queue_.push_back(item);
-}
+void EventSystem::QueuePointerCancel(Vec2 p) { QueueAt(Kind::Cancel, p, 0.0f); }
 
-void EventSystem::QueuePinch(Vec2 p, float factor) {
-    Item item;
-    item.kind = Kind::Pinch;
-    item.screen = ToBottomLeft(p);
-    item.dy = factor;
-    queue_.push_back(item);
-}
+void EventSystem::QueueWheel(Vec2 p, float dy) { QueueAt(Kind::Wheel, p, dy); }
+
+void EventSystem::QueuePinch(Vec2 p, float factor) { QueueAt(Kind::Pinch, p, factor); }
 
 ZoomTarget* EventSystem::ZoomTargetFor(GameObject* from) {
     for (GameObject* o = from; o != nullptr; o = o->parent()) {

@@ -89,6 +89,8 @@ private:
         PointerEventKind direct = PointerEventKind::Click;
         float dy = 0.0f;
     };
+    // A queued event at `p` (screen, top-left origin) with its value (dy, factor).
+    void QueueAt(Kind kind, Vec2 p, float value);
     Vec2 ToBottomLeft(Vec2 topLeft) const;
     // The object from `from` upwards with a live handler of `kind`.
     static GameObject* HandlerFor(GameObject* from, PointerEventKind kind);
