@@ -42,6 +42,7 @@ gzip -t "$man" || fail "the manual page is no gzip file"
 zcat "$man" | grep -q '^\.TH NEKONAZO "6"' || fail "the manual page is not in section 6"
 zcat "$man" | grep -q "nekonazo $version" || fail "the manual page does not give version $version"
 zcat "$man" | grep -q -- '\\-\\-data\\-dir' || fail "the manual page lacks the options of --help"
+zcat "$man" | grep -q '^\.SH FILES' || fail "the manual page does not tell where the saves live"
 
 # The prefix moved: the program finds the assets from its own place.
 mv "$prefix" "$tmp/moved"
