@@ -37,6 +37,8 @@ TEST(Options, EachOptionSetsWhatItSays) {
         {{"--renderer", "gl"}, [](const app::Options& o) { return o.renderer == "gl"; }, "renderer gl"},
         {{"--language", "French"}, [](const app::Options& o) { return o.language == "French"; }, "language"},
         {{"--data-dir", "/tmp/x"}, [](const app::Options& o) { return o.dataDir == "/tmp/x"; }, "data folder"},
+        {{"--assets", "/srv/other-assets"}, [](const app::Options& o) { return o.assets == "/srv/other-assets"; },
+         "assets folder over the one found from the program's place"},
         {{"--headless", "--script", "-", "--screen", "1080x2340", "--safe-area", "0,80,1080,2180"},
          [](const app::Options& o) {
              return o.headless && o.script == "-" && o.screenH == 2340 && o.safeArea && o.safeArea->y == 80.0f;
