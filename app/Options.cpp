@@ -182,11 +182,20 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::path("nekonazo-data");
 }
 
+std::filesystem::path AssetsDirFor(const std::filesystem::path& exe) {
+    const std::filesystem::path beside = exe.parent_path() / "assets";
+    std::error_code ec;
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+    const std::filesystem::path installed = (exe.parent_path() / NEKONAZO_INSTALLED_ASSETS).lexically_normal();
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+    return beside;
+}
+
 std::filesystem::path DefaultAssetsDir() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "assets";
-    return exe.parent_path() / "assets";
+    return AssetsDirFor(exe);
 }
 
 }  // namespace app

@@ -48,7 +48,11 @@ std::string UsageText();
 std::string LanguageFromLocale(const std::string& locale);
 // The user's data folder for the game (XDG).
 std::filesystem::path DefaultDataDir();
-// The asset folder beside the program.
+// The asset folder of the program at EXE: assets/ beside it (the build
+// folder), else the installed one, share/nekonazo of its prefix (the
+// program in bin/). Neither there: the build folder's, for the error.
+std::filesystem::path AssetsDirFor(const std::filesystem::path& exe);
+// The asset folder of this program (/proc/self/exe).
 std::filesystem::path DefaultAssetsDir();
 
 }  // namespace app

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ TEST(Options, EachOptionSetsWhatItSays) {
         {{"--renderer", "gl"}, [](const app::Options& o) { return o.renderer == "gl"; }, "renderer gl"},
         {{"--language", "French"}, [](const app::Options& o) { return o.language == "French"; }, "language"},
         {{"--data-dir", "/tmp/x"}, [](const app::Options& o) { return o.dataDir == "/tmp/x"; }, "data folder"},
+        {{"--assets", "/srv/other-assets"}, [](const app::Options& o) { return o.assets == "/srv/other-assets"; },
+         "assets folder over the one found from the program's place"},
         {{"--headless", "--script", "-", "--screen", "1080x2340", "--safe-area", "0,80,1080,2180"},
          [](const app::Options& o) {
              return o.headless && o.script == "-" && o.screenH == 2340 && o.safeArea && o.safeArea->y == 80.0f;
@@ -81,3 +85,32 @@ TEST(Options, WhatCannotBeTakenIsRefusedNamingTheOption) {
 }
 
 }  // namespace
+
+// The asset folder from the program's place: the build folder's beside it
+// first, then the installed one of its prefix, wherever that prefix lies.
+TEST(Options, AssetsAreFoundFromTheProgramsPlace) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / "nekonazo-assets-place";
+    fs::remove_all(root);
+    struct Case {
+        std::vector<std::string> dirs;  // made under root
+        std::string exe;                // the program, under root
+        std::string found;              // the folder it is given, under root
+        const char* what;
+    };
+    const Case cases[] = {
+        {{"build/assets"}, "build/nekonazo", "build/assets", "build folder"},
+        {{"usr/bin", "usr/share/nekonazo"}, "usr/bin/nekonazo", "usr/share/nekonazo", "installed"},
+        {{"moved/prefix/bin", "moved/prefix/share/nekonazo"}, "moved/prefix/bin/nekonazo",
+         "moved/prefix/share/nekonazo", "moved prefix"},
+        {{"both/bin/assets", "both/share/nekonazo"}, "both/bin/nekonazo", "both/bin/assets", "beside first"},
+        {{"none/bin"}, "none/bin/nekonazo", "none/bin/assets", "neither: beside, for the error"},
+        {{"file/bin", "file/share"}, "file/bin/nekonazo", "file/bin/assets", "a file is no folder"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& d : c.dirs) fs::create_directories(root / d);
+        if (std::string(c.what) == "a file is no folder") std::ofstream(root / "file/share/nekonazo") << "x";
+        EXPECT_EQ(app::AssetsDirFor(root / c.exe), root / c.found) << c.what;
+    }
+    fs::remove_all(root);
+}
